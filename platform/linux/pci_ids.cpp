@@ -1,0 +1,258 @@
+#include "pci_ids.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool parse_hex4(std::string_view line, std::size_t at, std::uint16_t& value) {
+    if (line.size() < at + 4) return false;
+    value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        int d = hex_digit(line[i]);
+        if (d < 0) return false;
+        value = static_cast<std::uint16_t>(value << 4 | d);
+    }
+    return true;
+}
+
+// Two blanks and a name of at least one character from `at` on.
+bool name_at(std::string_view line, std::size_t at, std::string_view& name) {
+    if (line.size() <= at + 2 || line[at] != ' ' || line[at + 1] != ' ') return false;
+    name = line.substr(at + 2);
+    return true;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+auto ids_of(const PciIdQuery& q) {
+    return std::make_tuple(q.vendor, q.device, q.subvendor, q.subdevice);
+}
+
+void end_vendor_block(PciIdsScan& scan) {
+    if (scan.block == PciIdsScan::Block::vendor && scan.current != nullptr) {
+        for (std::size_t i = scan.current->first; i < scan.current->last; ++i) {
+            scan.names[scan.order[i]].known = true;
+        }
+        scan.current->completed = true;
+        --scan.vendors_pending;
+    }
+    scan.current = nullptr;
+    scan.device_seen = false;
+    scan.device_first = scan.device_last = 0;
+}
+
+void start_vendor_block(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
+    scan.block = PciIdsScan::Block::vendor;
+    auto it = std::lower_bound(scan.vendors.begin(), scan.vendors.end(), id,
+                               [](const PciIdsScan::Vendor& v, std::uint16_t x) { return v.id < x; });
+    if (it == scan.vendors.end() || it->id != id || it->completed) return;
+    scan.current = &*it;
+    std::u16string text = utf16_from_utf8(name);
+    for (std::size_t i = it->first; i < it->last; ++i) {
+        PciIdNames& n = scan.names[scan.order[i]];
+        n.vendor_listed = true;
+        n.vendor = text;
+    }
+}
+
+void device_line(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
+    scan.device_seen = true;
+    scan.device_first = scan.device_last = 0;
+    if (scan.current == nullptr) return;
+    const auto& queries = *scan.queries;
+    auto first = scan.order.begin() + static_cast<std::ptrdiff_t>(scan.current->first);
+    auto last = scan.order.begin() + static_cast<std::ptrdiff_t>(scan.current->last);
+    auto lower = std::lower_bound(first, last, id, [&](std::size_t q, std::uint16_t x) {
+        return queries[q].device < x;
+    });
+    auto upper = std::upper_bound(lower, last, id, [&](std::uint16_t x, std::size_t q) {
+        return x < queries[q].device;
+    });
+    scan.device_first = static_cast<std::size_t>(lower - scan.order.begin());
+    scan.device_last = static_cast<std::size_t>(upper - scan.order.begin());
+    if (lower == upper) return;
+    std::u16string text = utf16_from_utf8(name);
+    for (auto it = lower; it != upper; ++it) {
+        PciIdNames& n = scan.names[*it];
+        if (!n.device_listed) {
+            n.device_listed = true;
+            n.device = text;
+        }
+    }
+}
+
+void subsystem_line(PciIdsScan& scan, std::uint16_t subvendor, std::uint16_t subdevice,
+                    std::string_view name) {
+    std::u16string text;
+    for (std::size_t i = scan.device_first; i < scan.device_last; ++i) {
+        const PciIdQuery& q = (*scan.queries)[scan.order[i]];
+        PciIdNames& n = scan.names[scan.order[i]];
+        if (q.has_subsystem && q.subvendor == subvendor && q.subdevice == subdevice &&
+            !n.subsystem_listed) {
+            if (text.empty()) text = utf16_from_utf8(name);
+            n.subsystem_listed = true;
+            n.subsystem = text;
+        }
+    }
+}
+
+// False when the line breaks the format.
+bool scan_line(PciIdsScan& scan, std::string_view line) {
+    if (!line.empty() && (line.back() == '\r' || is_blank(line.back()))) line.remove_suffix(1);
+    std::size_t first = 0;
+    while (first < line.size() && is_blank(line[first])) ++first;
+    if (first == line.size() || line[first] == '#') return true;
+
+    std::uint16_t id = 0, sub = 0;
+    std::string_view name;
+    if (line[0] != '\t') {
+        end_vendor_block(scan);
+        if (parse_hex4(line, 0, id) && name_at(line, 4, name)) {
+            start_vendor_block(scan, id, name);
+            return true;
+        }
+        if (line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && line[1] == ' ') {
+            scan.block = PciIdsScan::Block::other;
+            return true;
+        }
+        return false;
+    }
+    switch (scan.block) {
+    case PciIdsScan::Block::other:
+        return true;  // classes and the like: no vendors in there
+    case PciIdsScan::Block::none:
+        return false;
+    case PciIdsScan::Block::vendor:
+        break;
+    }
+    if (line.size() > 1 && line[1] == '\t') {
+        if (!scan.device_seen || !parse_hex4(line, 2, sub) || line.size() < 7 ||
+            line[6] != ' ' || !parse_hex4(line, 7, id) || !name_at(line, 11, name)) {
+            return false;
+        }
+        subsystem_line(scan, sub, id, name);
+        return true;
+    }
+    if (!parse_hex4(line, 1, id) || !name_at(line, 5, name)) return false;
+    device_line(scan, id, name);
+    return true;
+}
+
+bool scan_wants_more(const PciIdsScan& scan) { return !scan.broken && scan.vendors_pending > 0; }
+
+}  // namespace
+
+void begin_pci_ids_scan(PciIdsScan& scan, const std::vector<PciIdQuery>& queries) {
+    scan = PciIdsScan{};
+    scan.queries = &queries;
+    scan.names.assign(queries.size(), PciIdNames{});
+    scan.order.resize(queries.size());
+    for (std::size_t i = 0; i < queries.size(); ++i) scan.order[i] = i;
+    std::sort(scan.order.begin(), scan.order.end(),
+              [&](std::size_t a, std::size_t b) { return ids_of(queries[a]) < ids_of(queries[b]); });
+    for (std::size_t i = 0; i < scan.order.size(); ++i) {
+        std::uint16_t vendor = queries[scan.order[i]].vendor;
+        if (scan.vendors.empty() || scan.vendors.back().id != vendor) {
+            scan.vendors.push_back({vendor, i, i, false});
+        }
+        scan.vendors.back().last = i + 1;
+    }
+    scan.vendors_pending = scan.vendors.size();
+}
+
+bool feed_pci_ids(PciIdsScan& scan, std::string_view text) {
+    while (scan_wants_more(scan)) {
+        std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            scan.carry.append(text);
+            return true;
+        }
+        bool ok;
+        if (scan.carry.empty()) {
+            ok = scan_line(scan, text.substr(0, end));
+        } else {
+            scan.carry.append(text.substr(0, end));
+            ok = scan_line(scan, scan.carry);
+            scan.carry.clear();
+        }
+        scan.broken = !ok;
+        text.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+void finish_pci_ids_scan(PciIdsScan& scan) {
+    if (scan_wants_more(scan) && !scan.carry.empty()) {
+        scan.broken = !scan_line(scan, scan.carry);
+        scan.carry.clear();
+    }
+    if (scan.broken) return;
+    end_vendor_block(scan);
+    for (PciIdNames& n : scan.names) n.known = true;  // the rest are not listed
+}
+
+std::vector<PciIdNames> lookup_pci_ids(const std::vector<PciIdQuery>& queries,
+                                       std::string_view text) {
+    PciIdsScan scan;
+    begin_pci_ids_scan(scan, queries);
+    feed_pci_ids(scan, text);
+    finish_pci_ids_scan(scan);
+    return std::move(scan.names);
+}
+
+std::u16string describe_pci_device(const PciIdQuery& query, const PciIdNames& names) {
+    auto hex4 = [](std::uint16_t v) {
+        static const char16_t digits[] = u"0123456789abcdef";
+        std::u16string s(4, u'0');
+        for (int i = 3; i >= 0; --i, v = static_cast<std::uint16_t>(v >> 4)) s[static_cast<std::size_t>(i)] = digits[v & 0xf];
+        return s;
+    };
+    if (!names.vendor_listed) return u"Device " + hex4(query.vendor) + u":" + hex4(query.device);
+    if (!names.device_listed) return names.vendor + u" Device " + hex4(query.device);
+    std::u16string text = names.vendor + u" " + names.device;
+    if (names.subsystem_listed) text += u" (" + names.subsystem + u")";
+    return text;
+}
+
+std::u16string utf16_from_utf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        std::size_t length = b < 0x80 ? 1 : b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3
+                           : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+        char32_t c = length == 1 ? b : length == 2 ? b & 0x1f : length == 3 ? b & 0x0f : b & 0x07;
+        bool valid = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            unsigned char cont = static_cast<unsigned char>(text[i + k]);
+            valid = (cont & 0xc0) == 0x80;
+            c = c << 6 | (cont & 0x3f);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not characters.
+        if (valid && ((length == 3 && c < 0x800) || (length == 4 && c < 0x10000) ||
+                      (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)) {
+            valid = false;
+        }
+        if (!valid) {
+            out += u'\xfffd';
+            ++i;
+        } else if (c >= 0x10000) {
+            out += static_cast<char16_t>(0xd800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xdc00 + ((c - 0x10000) & 0x3ff));
+            i += length;
+        } else {
+            out += static_cast<char16_t>(c);
+            i += length;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,24 @@
+// The built-in list of blacklisted adapter models and its match rule.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct BlacklistEntry {
+    std::u16string vendor;
+    std::u16string model;
+};
+
+// Insertion order is the order of matching and of the listing.
+using Blacklist = std::vector<BlacklistEntry>;
+
+// Appends the built-in entries, in order.
+void build_blacklist(Blacklist& list);
+
+// True when the description holds both the vendor and the model word, each as
+// an exact, case-sensitive substring, anywhere and in either order.
+bool entry_matches(const BlacklistEntry& entry, std::u16string_view description);
+
+// Writes "Blacklists:", the entries on one line, and a blank line.
+void print_blacklist(const Blacklist& list);

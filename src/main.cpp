@@ -1,0 +1,72 @@
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "adapter_enum.h"
+#include "blacklist.h"
+#include "trace.h"
+
+int main(int argc, char** argv) {
+    Blacklist blacklist;
+    build_blacklist(blacklist);
+
+    if (argc > 1 && std::strcmp(argv[1], "/v") == 0) {
+        verbose_mode = true;
+        trace(u"verbose_mode = 1\n");
+    }
+    if (verbose_mode) {
+        print_blacklist(blacklist);
+    }
+
+    NetworkAdapters adapters;
+    if (!open_network_adapters(adapters)) {
+        if (verbose_mode) {
+            trace(u"SetupDiGetClassDevs() failed!\n");
+        }
+        write_verdict(false);
+        return 0;
+    }
+
+    DescriptionBuffer description;
+    for (std::uint32_t index = 0;; ++index) {
+        switch (read_adapter_description(adapters, index, description)) {
+        case AdapterRead::end:
+            close_network_adapters(adapters);
+            if (verbose_mode) {
+                trace(u"Success\n");
+            }
+            write_verdict(true);
+            return 1;
+        case AdapterRead::enum_failed:
+            if (verbose_mode) {
+                trace(u"SetupDiEnumDeviceInfo() failed!\n");
+            }
+            write_verdict(false);
+            close_network_adapters(adapters);
+            return 0;
+        case AdapterRead::failed:
+            if (verbose_mode) {
+                trace(u"SetupDiGetDeviceRegistryProperty(%s) failed!\n", {u"SPDRP_DEVICEDESC"});
+            }
+            write_verdict(false);
+            close_network_adapters(adapters);
+            return 0;
+        case AdapterRead::described:
+            break;
+        }
+        std::u16string_view text(description);
+        if (verbose_mode) {
+            trace(u"#%d: %s\n", {decimal(index + 1), text});
+        }
+        for (const BlacklistEntry& entry : blacklist) {
+            if (entry_matches(entry, text)) {
+                if (verbose_mode) {
+                    trace(u"Blacklisted device (%s, %s) detected.\n", {entry.vendor, entry.model});
+                }
+                write_verdict(false);
+                close_network_adapters(adapters);
+                return 0;
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+// Standard output of the check: the verbose trace and the verdict digit.
+// Both go through the one narrow stream, so they keep their order; wide text
+// is written as UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Set once from the command line, before anything is printed.
+extern bool verbose_mode;
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8_from_utf16(std::u16string_view text);
+
+std::u16string decimal(std::uint32_t value);
+
+// Writes format with each "%s" or "%d" replaced by the next argument, in order.
+void trace(std::u16string_view format,
+           std::initializer_list<std::u16string_view> args = {});
+
+// Writes the single digit "1" or "0", without a line end.
+void write_verdict(bool result);
