@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what building needs on Debian 12, builds a Release binary and runs the check with its trace.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+as_root apt-get update -qq
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  cmake make g++ pci.ids
+
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+cmake --workflow --preset release
+status=0
+./build/release/adapter_check /v || status=$?
+echo
+echo "exit status: $status"
