@@ -2,13 +2,16 @@
 
 #include <cstring>
 
+#ifdef _WIN32
+#include <devguid.h>
+#endif
+
 FakeSetup fake_setup;
 
 namespace {
 
 int set_token;
 HDEVINFO const fake_set = &set_token;
-DWORD last_error;
 
 bool live(HDEVINFO set, const char* call) {
     if (set != fake_set || fake_setup.opens != 1 || fake_setup.destroys != 0) {
@@ -29,6 +32,10 @@ bool good_record(const SP_DEVINFO_DATA* record, const char* call) {
 }  // namespace
 
 #ifndef _WIN32
+// Elsewhere than Windows, whose kernel32 has them, the double keeps the last error.
+namespace {
+DWORD last_error;
+}
 DWORD GetLastError() { return last_error; }
 void SetLastError(DWORD error) { last_error = error; }
 #endif

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The real adapter_check.exe under Wine, against registry fixtures of present PCI
+# network adapters: whole outputs (CR LF line ends) and exit statuses.
+#   end_to_end.sh --list             the case names
+#   end_to_end.sh WINE_RUN EXE CASE  loads the case's devices, runs it, compares
+set -euo pipefail
+
+cases=(no_adapters quiet_clean quiet_blacklisted realtek_after_clean intel_9462 both_entries
+       near_misses other_classes_and_buses no_description units_511 units_512
+       unterminated_1024 short_after_long non_ascii)
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${cases[@]}"
+  exit 0
+fi
+wine_run=$1 exe=$2 name=$3
+
+net='{4d36e972-e325-11ce-bfc1-08002be10318}'
+enum='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Enum'
+listing='verbose_mode = 1\r\nBlacklists:\r\n(Intel, 9462), (Realtek, RTL8821CE), \r\n\r\n'
+reg=""
+
+# Registry data as the .reg file's hex list of the text's UTF-16LE bytes.
+utf16_hex() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//'; }
+
+# device BUS KEY CLASS DESCRIPTION [TYPE]: TYPE is sz (stored with its terminator),
+# binary (REG_BINARY, no terminator) or none (no DeviceDesc value).
+device() {
+  local bus=$1 key=$2 class=$3 desc=$4 type=${5:-sz}
+  reg+="[$enum\\$bus\\$key\\0]"$'\n'
+  [ -n "$class" ] && reg+="\"ClassGUID\"=\"$class\""$'\n'
+  case $type in
+    sz) reg+="\"DeviceDesc\"=hex(1):$(utf16_hex "$desc"),00,00"$'\n' ;;
+    binary) reg+="\"DeviceDesc\"=hex:$(utf16_hex "$desc")"$'\n' ;;
+  esac
+  reg+=$'\n'
+}
+pci() { device PCI "$1" "$net" "$2" "${3:-sz}"; }
+repeat() { printf "%$2s" '' | tr ' ' "$1"; }
+
+args=/v
+case $name in
+  no_adapters)
+    expected="${listing}Success\r\n1" status=1 ;;
+  quiet_clean)
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V'
+    args='' expected='1' status=1 ;;
+  quiet_blacklisted)
+    pci TEST_DEVICE_1 'Intel(R) Wireless-AC 9462'
+    args='' expected='0' status=0 ;;
+  realtek_after_clean)
+    pci TEST_DEVICE_2 'Realtek RTL8821CE 802.11ac PCIe Adapter'
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V'
+    expected="${listing}#1: Intel(R) Ethernet Connection (7) I219-V\r\n#2: Realtek RTL8821CE 802.11ac PCIe Adapter\r\nBlacklisted device (Realtek, RTL8821CE) detected.\r\n0"
+    status=0 ;;
+  intel_9462)
+    pci TEST_DEVICE_1 'Intel(R) Wireless-AC 9462'
+    expected="${listing}#1: Intel(R) Wireless-AC 9462\r\nBlacklisted device (Intel, 9462) detected.\r\n0"
+    status=0 ;;
+  both_entries)
+    pci TEST_DEVICE_1 'Realtek RTL8821CE + Intel 9462'
+    expected="${listing}#1: Realtek RTL8821CE + Intel 9462\r\nBlacklisted device (Intel, 9462) detected.\r\n0"
+    status=0 ;;
+  near_misses)
+    pci TEST_DEVICE_1 'intel(R) Wireless-AC 9462'
+    pci TEST_DEVICE_2 'REALTEK RTL8821CE'
+    pci TEST_DEVICE_3 'Wireless-AC 9462'
+    expected="${listing}#1: intel(R) Wireless-AC 9462\r\n#2: REALTEK RTL8821CE\r\n#3: Wireless-AC 9462\r\nSuccess\r\n1"
+    status=1 ;;
+  other_classes_and_buses)
+    device PCI TEST_DEVICE_1 '{4d36e968-e325-11ce-bfc1-08002be10318}' 'Intel(R) Wireless-AC 9462'
+    device PCI TEST_DEVICE_2 '' 'Intel(R) Wireless-AC 9462'
+    device USB TEST_DEVICE_3 "$net" 'Realtek RTL8821CE USB'
+    pci TEST_DEVICE_4 'Intel(R) Ethernet Connection (7) I219-V'
+    expected="${listing}#1: Intel(R) Ethernet Connection (7) I219-V\r\nSuccess\r\n1"
+    status=1 ;;
+  no_description)
+    pci TEST_DEVICE_1 '' none
+    pci TEST_DEVICE_2 'Intel(R) Wireless-AC 9462'
+    expected="${listing}SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\r\n0"
+    status=0 ;;
+  units_511)
+    pci TEST_DEVICE_1 "Realtek RTL8821CE $(repeat x 493)"
+    expected="${listing}#1: Realtek RTL8821CE $(repeat x 493)\r\nBlacklisted device (Realtek, RTL8821CE) detected.\r\n0"
+    status=0 ;;
+  units_512)
+    pci TEST_DEVICE_1 "Realtek RTL8821CE $(repeat x 494)"
+    expected="${listing}SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\r\n0"
+    status=0 ;;
+  unterminated_1024)
+    pci TEST_DEVICE_1 "Realtek RTL8821CE $(repeat x 494)" binary
+    expected="${listing}SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\r\n0"
+    status=0 ;;
+  short_after_long)
+    pci TEST_DEVICE_1 "A much longer description"
+    pci TEST_DEVICE_2 "Short" binary
+    expected="${listing}#1: A much longer description\r\n#2: Short\r\nSuccess\r\n1"
+    status=1 ;;
+  non_ascii)
+    pci TEST_DEVICE_1 'Caf'$'\xc3\xa9'' '$'\xce\xa9'' '$'\xe2\x82\xac'' '$'\xf0\x9d\x84\x9e'
+    expected="${listing}#1: Caf\xc3\xa9 \xce\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e\r\nSuccess\r\n1"
+    status=1 ;;
+  *) echo "no case $name" >&2; exit 2 ;;
+esac
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+{
+  printf 'Windows Registry Editor Version 5.00\n\n'
+  for bus in PCI USB; do
+    for n in 1 2 3 4; do printf '[-%s\\%s\\TEST_DEVICE_%s]\n' "$enum" "$bus" "$n"; done
+  done
+  printf '\n%s' "$reg"
+} | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$work/fixture.reg"
+"$wine_run" regedit /S "$work/fixture.reg"
+
+got_status=0
+"$wine_run" "$exe" $args >"$work/stdout" 2>"$work/stderr" || got_status=$?
+printf "$expected" >"$work/expected"
+failed=0
+if ! cmp -s "$work/expected" "$work/stdout"; then
+  echo "standard output differs: expected, then got:"
+  od -c "$work/expected" | tail -n 6
+  od -c "$work/stdout" | tail -n 6
+  failed=1
+fi
+if [ "$got_status" != "$status" ]; then
+  echo "exit status $got_status, expected $status"
+  failed=1
+fi
+if [ -s "$work/stderr" ]; then
+  echo "standard error is not empty:"
+  cat "$work/stderr"
+  failed=1
+fi
+exit $failed
