@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <tuple>
 
-namespace {
+#include "hex.h"
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+namespace {
 
 bool parse_hex4(std::string_view line, std::size_t at, std::uint16_t& value) {
     if (line.size() < at + 4) return false;

@@ -1,13 +1,8 @@
 #include "pci_sysfs.h"
 
-namespace {
+#include "hex.h"
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+namespace {
 
 // Exactly the whole of `text` as hex, between min_digits and max_digits long.
 bool parse_hex(std::string_view text, std::size_t min_digits, std::size_t max_digits,
