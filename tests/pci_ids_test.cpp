@@ -145,6 +145,9 @@ TEST(PciIds, LineFormat) {
         {"lower-case letter at column 0", "x 01  not a block\n" + realtek, "?"},
         {"truncated in the needed line", "10ec  Realtek\n\tc8", "?"},
         {"empty database", "", "Device 10ec:c821"},
+        {"nul byte in a name", std::string("10ec  Real\0tek\n\tc821  RTL8821CE\n", 32), "?"},
+        {"nul byte in a comment", std::string("# a\0b\n10ec  Realtek\n\tc821  RTL8821CE\n", 37),
+         "Realtek RTL8821CE"},
     };
     for (const FormatCase& c : cases) {
         EXPECT_EQ(describe({device(0x10ec, 0xc821)}, c.text), std::vector<std::string>{c.expected})

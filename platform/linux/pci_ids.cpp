@@ -105,6 +105,8 @@ bool scan_line(PciIdsScan& scan, std::string_view line) {
     std::size_t first = 0;
     while (first < line.size() && is_blank(line[first])) ++first;
     if (first == line.size() || line[first] == '#') return true;
+    // A name is a description: a NUL would end it early.
+    if (line.find('\0') != std::string_view::npos) return false;
 
     std::uint16_t id = 0, sub = 0;
     std::string_view name;
