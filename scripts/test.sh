@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs what testing needs on Debian 12 and runs every test: the Linux build,
-# then the Windows cross build with its tests under Wine.
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# targets for a bounded time, then the Windows cross build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 as_root apt-get update -qq
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  cmake make g++ libgtest-dev googletest pci.ids umockdev \
+  cmake make g++ libgtest-dev googletest pci.ids umockdev strace valgrind \
+  clang-14 libclang-rt-14-dev \
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 >/dev/null
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
-rm -rf build/ci build/windows
+rm -rf build/ci build/sanitize build/fuzz build/windows
 cmake --workflow --preset ci
+cmake --workflow --preset sanitize
+cmake --workflow --preset fuzz
 cmake --workflow --preset windows

@@ -1,0 +1,220 @@
+// Every fault we know of, set up for the real program: a fake sysfs from
+// umockdev (with a shell tweak of its tree where a record cannot say it) and a
+// database at the one path this build of the program reads. Each row's answer
+// is the fail-closed verdict with its one trace line, or the described result.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string listing =
+    "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
+const std::string open_failed = listing + "SetupDiGetClassDevs() failed!\n0";
+const std::string property_failed =
+    listing + "SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\n0";
+
+const std::string database =
+    "# fixture\n"
+    "8086  Intel Corporation\n"
+    "\t06f0  Comet Lake PCH CNVi WiFi\n"
+    "\t\t8086 02a4  Wireless-AC 9462\n"
+    "\t15bc  Ethernet Connection (7) I219-V\n"
+    "\t1520  I350 Ethernet Controller Virtual Function\n"
+    "C 02  Network controller\n"
+    "\t00  Ethernet controller\n";
+const std::string i219 = "Intel Corporation Ethernet Connection (7) I219-V";
+
+// A umockdev record of a PCI device; an attribute given as nullptr is left out.
+std::string pci(const std::string& address, const char* cls, const char* vendor = "0x8086\\n",
+                const char* device = "0x15bc\\n", const char* subvendor = nullptr,
+                const char* subdevice = nullptr) {
+    std::string r = "P: /devices/pci0000:00/" + address + "\nE: SUBSYSTEM=pci\n";
+    const std::pair<const char*, const char*> attributes[] = {
+        {"class", cls}, {"vendor", vendor}, {"device", device},
+        {"subsystem_vendor", subvendor}, {"subsystem_device", subdevice}};
+    for (const auto& [name, value] : attributes) {
+        if (value != nullptr) r += std::string("A: ") + name + "=" + value + "\n";
+    }
+    return r + "\n";
+}
+
+const std::string ethernet = pci("0000:00:1f.6", "0x020000\\n");
+const std::string wifi_9462 =
+    pci("0000:00:14.3", "0x028000\\n", "0x8086\\n", "0x06f0\\n", "0x8086\\n", "0x02a4\\n");
+
+struct Outcome {
+    std::string output;
+    int status;
+};
+
+// Runs the program with "/v" under the fake sysfs; `tweak` runs first, with $SYS
+// naming the fake tree, and `redirect` applies to the program's standard output.
+Outcome run(const std::string& devices, const std::string& tweak,
+            const std::optional<std::string>& db, const std::string& redirect = "",
+            const std::string& wrapper = "") {
+    std::string records = testing::TempDir() + "adapter_check_fault.umockdev";
+    std::ofstream(records, std::ios::binary) << devices;
+    std::remove(FIXTURE_DATABASE);
+    if (db) std::ofstream(FIXTURE_DATABASE, std::ios::binary) << *db;
+
+    std::string script = "SYS=\"$UMOCKDEV_DIR/sys\"; " + tweak + "\nexec " + wrapper +
+                         " \"$0\" /v " + redirect;
+    std::string command = std::string(UMOCKDEV_RUN) + (devices.empty() ? "" : " --device '" + records + "'") +
+                          " -- sh -c '" + script + "' '" + ADAPTER_CHECK_FIXTURE_DB + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {"popen failed", -1};
+    std::string output;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    int status = pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+struct Fault {
+    const char* fault;
+    std::string devices;
+    std::string tweak;
+    std::optional<std::string> database;
+    std::string output;
+    int status;
+    std::string redirect;
+};
+
+const std::string clean_i219 = listing + "#1: " + i219 + "\nSuccess\n1";
+std::string db_with(const std::string& lines) { return "8086  Intel Corporation\n" + lines; }
+
+const Fault faults[] = {
+    // sysfs
+    {"sysfs not mounted", "", "rm -rf \"$SYS/bus\"", database, open_failed, 0, ""},
+    {"no PCI bus", "", "", database, listing + "Success\n1", 1, ""},
+    {"dangling link on the bus", ethernet,
+     "ln -s ../../../devices/pci0000:00/gone \"$SYS/bus/pci/devices/0000:00:1c.0\"", database,
+     open_failed, 0, ""},
+    {"class unreadable", ethernet,
+     "c=\"$SYS/devices/pci0000:00/0000:00:1f.6/class\"; rm \"$c\" && mkdir \"$c\"", database,
+     open_failed, 0, ""},
+    {"class empty", pci("0000:00:1f.6", ""), "", database, open_failed, 0, ""},
+    {"class not hex", pci("0000:00:1f.6", "0x02000g\\n"), "", database, open_failed, 0, ""},
+    {"class longer than expected", pci("0000:00:1f.6", "0x0200000\\n"), "", database, open_failed, 0, ""},
+    {"class missing", pci("0000:00:1f.6", nullptr), "", database, open_failed, 0, ""},
+    // ids
+    {"vendor missing, blacklisted after it", pci("0000:00:03.0", "0x020000\\n", nullptr) + wifi_9462, "", database,
+     property_failed, 0, ""},
+    {"vendor empty", pci("0000:00:1f.6", "0x020000\\n", ""), "", database, property_failed, 0, ""},
+    {"device missing", pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", nullptr), "", database,
+     property_failed, 0, ""},
+    {"device malformed", pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bcc\\n"), "", database,
+     property_failed, 0, ""},
+    {"no subsystem attributes", ethernet, "", database, clean_i219, 1, ""},
+    {"one subsystem attribute missing",
+     pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bc\\n", "0x17aa\\n"), "", database,
+     property_failed, 0, ""},
+    {"subsystem malformed",
+     pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bc\\n", "0x17aa\\n", "0x22\\n"), "",
+     database, property_failed, 0, ""},
+    // the database
+    {"no database", ethernet, "", std::nullopt, property_failed, 0, ""},
+    {"database cannot be read", ethernet, "mkdir \"" FIXTURE_DATABASE "\"", std::nullopt,
+     property_failed, 0, ""},
+    {"empty database", ethernet, "", "", listing + "#1: Device 8086:15bc\nSuccess\n1", 1, ""},
+    {"truncated in the needed id", ethernet, "", db_with("\t15b"), property_failed, 0, ""},
+    {"truncated in the needed name", ethernet, "", db_with("\t15bc  Ethernet Conn"),
+     listing + "#1: Intel Corporation Ethernet Conn\nSuccess\n1", 1, ""},
+    {"CR LF line ends", ethernet, "",
+     "8086  Intel Corporation\r\n\t15bc  Ethernet Connection (7) I219-V\r\n", clean_i219, 1, ""},
+    {"three tabs before the entry", ethernet, "",
+     db_with("\t1234  Other\n\t\t\t1 2 3\n\t15bc  Ethernet Connection (7) I219-V\n"),
+     property_failed, 0, ""},
+    {"three tabs after the vendor block", ethernet, "",
+     db_with("\t15bc  Ethernet Connection (7) I219-V\n8087  Next\n\t\t\tbroken\n"), clean_i219, 1, ""},
+    {"bad hex before the entry", ethernet, "",
+     "1234  Other\n\tzz12  bad\n8086  Intel Corporation\n\t15bc  Ethernet Connection (7) I219-V\n",
+     property_failed, 0, ""},
+    {"bad hex after the vendor block", ethernet, "",
+     db_with("\t15bc  Ethernet Connection (7) I219-V\n9999  Next\n\tzz12  bad\n"), clean_i219, 1, ""},
+    {"vendor block without devices", ethernet, "", "8086  Intel Corporation\n8087  Next\n",
+     listing + "#1: Intel Corporation Device 15bc\nSuccess\n1", 1, ""},
+    {"name with invalid UTF-8", ethernet, "", db_with("\t15bc  Caf\xe9 \xc3\n"),
+     listing + "#1: Intel Corporation Caf\xef\xbf\xbd \xef\xbf\xbd\nSuccess\n1", 1, ""},
+    {"name too long for the buffer", ethernet, "", db_with("\t15bc  " + std::string(494, 'x') + "\n"),
+     property_failed, 0, ""},
+    {"name that just fits the buffer", ethernet, "", db_with("\t15bc  " + std::string(493, 'x') + "\n"),
+     listing + "#1: Intel Corporation " + std::string(493, 'x') + "\nSuccess\n1", 1, ""},
+    // standard output
+    {"standard output closed, clean", ethernet, "", database, "", 1, ">&-"},
+    {"standard output closed, blacklisted", wifi_9462, "", database, "", 0, ">&-"},
+    {"standard output full, clean", ethernet, "", database, "", 1, ">/dev/full"},
+    {"standard output full, blacklisted", wifi_9462, "", database, "", 0, ">/dev/full"},
+};
+
+TEST(FaultTable, EveryFaultGetsItsAnswer) {
+    for (const Fault& f : faults) {
+        Outcome got = run(f.devices, f.tweak, f.database, f.redirect);
+        EXPECT_EQ(got.output, f.output) << f.fault;
+        EXPECT_EQ(got.status, f.status) << f.fault;
+    }
+}
+
+// SR-IOV hosts have hundreds of network functions: all are examined, in address
+// order, and the database is opened once.
+TEST(FaultTable, HundredsOfAdaptersAreAllExamined) {
+    std::string devices;
+    std::string expected = listing;
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        char address[16], other[16];
+        std::snprintf(address, sizeof address, "0000:%02x:%02x.%x", 0x40 + i / 64, i / 8 % 8, i % 8);
+        std::snprintf(other, sizeof other, "0000:%02x:%02x.%x", 0x10 + i / 64, i / 8 % 8, i % 8);
+        devices += pci(address, "0x020000\\n", "0x8086\\n", "0x1520\\n");
+        devices += pci(other, "0x010802\\n", "0x8086\\n", "0x0953\\n");  // storage
+        expected += "#" + std::to_string(i + 1) +
+                    ": Intel Corporation I350 Ethernet Controller Virtual Function\n";
+    }
+    expected += "Success\n1";
+    Outcome got = run(devices, "", database);
+    EXPECT_EQ(got.output, expected);
+    EXPECT_EQ(got.status, 1);
+
+#ifdef STRACE
+    std::string log = testing::TempDir() + "adapter_check_strace.log";
+    got = run(devices, "", database, "", std::string(STRACE) + " -f -e trace=openat -o " + log);
+    EXPECT_EQ(got.output, expected);
+    std::ifstream in(log);
+    int opens = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(FIXTURE_DATABASE) != std::string::npos) ++opens;
+    }
+    EXPECT_EQ(opens, 1);
+#endif
+}
+
+#ifdef VALGRIND
+// No memory error and no leak on the main paths.
+TEST(FaultTable, CleanUnderValgrind) {
+    const std::string memcheck = std::string(VALGRIND) +
+                                 " -q --error-exitcode=99 --leak-check=full --show-leak-kinds=all"
+                                 " --errors-for-leak-kinds=all";
+    const Fault cases[] = {
+        {"clean", ethernet, "", database, clean_i219, 1, ""},
+        {"blacklisted", ethernet + wifi_9462, "", database,
+         listing + "#1: Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)\n"
+                   "Blacklisted device (Intel, 9462) detected.\n0", 0, ""},
+        {"open failed", pci("0000:00:1f.6", "0x02\\n"), "", database, open_failed, 0, ""},
+        {"no database", ethernet, "", std::nullopt, property_failed, 0, ""},
+    };
+    for (const Fault& f : cases) {
+        Outcome got = run(f.devices, f.tweak, f.database, "", memcheck);
+        EXPECT_EQ(got.output, f.output) << f.fault;
+        EXPECT_EQ(got.status, f.status) << f.fault;
+    }
+}
+#endif
+
+}  // namespace
