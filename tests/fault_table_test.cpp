@@ -196,11 +196,13 @@ TEST(FaultTable, HundredsOfAdaptersAreAllExamined) {
 }
 
 #ifdef VALGRIND
-// No memory error and no leak on the main paths.
+// No memory error and no leak on the main paths. The statically linked C++
+// runtime keeps its emergency exception pool to the end, reachable: not a leak.
 TEST(FaultTable, CleanUnderValgrind) {
     const std::string memcheck = std::string(VALGRIND) +
-                                 " -q --error-exitcode=99 --leak-check=full --show-leak-kinds=all"
-                                 " --errors-for-leak-kinds=all";
+                                 " -q --error-exitcode=99 --leak-check=full"
+                                 " --show-leak-kinds=definite,indirect,possible"
+                                 " --errors-for-leak-kinds=definite,indirect,possible";
     const Fault cases[] = {
         {"clean", ethernet, "", database, clean_i219, 1, ""},
         {"blacklisted", ethernet + wifi_9462, "", database,

@@ -1,6 +1,7 @@
 #include "pci_ids.h"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 #include "hex.h"
@@ -9,12 +10,10 @@ namespace {
 
 bool parse_hex4(std::string_view line, std::size_t at, std::uint16_t& value) {
     if (line.size() < at + 4) return false;
-    value = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-        int d = hex_digit(line[i]);
-        if (d < 0) return false;
-        value = static_cast<std::uint16_t>(value << 4 | d);
-    }
+    int a = hex_digit(line[at]), b = hex_digit(line[at + 1]);
+    int c = hex_digit(line[at + 2]), d = hex_digit(line[at + 3]);
+    if ((a | b | c | d) < 0) return false;
+    value = static_cast<std::uint16_t>(a << 12 | b << 8 | c << 4 | d);
     return true;
 }
 
@@ -44,24 +43,33 @@ void end_vendor_block(PciIdsScan& scan) {
     scan.device_first = scan.device_last = 0;
 }
 
-void start_vendor_block(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
+// A name becomes a description: a NUL in it would end the description early.
+bool name_text(std::string_view name, std::u16string& text) {
+    if (name.find('\0') != std::string_view::npos) return false;
+    text = utf16_from_utf8(name);
+    return true;
+}
+
+bool start_vendor_block(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
     scan.block = PciIdsScan::Block::vendor;
     auto it = std::lower_bound(scan.vendors.begin(), scan.vendors.end(), id,
                                [](const PciIdsScan::Vendor& v, std::uint16_t x) { return v.id < x; });
-    if (it == scan.vendors.end() || it->id != id || it->completed) return;
+    if (it == scan.vendors.end() || it->id != id || it->completed) return true;
     scan.current = &*it;
-    std::u16string text = utf16_from_utf8(name);
+    std::u16string text;
+    if (!name_text(name, text)) return false;
     for (std::size_t i = it->first; i < it->last; ++i) {
         PciIdNames& n = scan.names[scan.order[i]];
         n.vendor_listed = true;
         n.vendor = text;
     }
+    return true;
 }
 
-void device_line(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
+bool device_line(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
     scan.device_seen = true;
     scan.device_first = scan.device_last = 0;
-    if (scan.current == nullptr) return;
+    if (scan.current == nullptr) return true;
     const auto& queries = *scan.queries;
     auto first = scan.order.begin() + static_cast<std::ptrdiff_t>(scan.current->first);
     auto last = scan.order.begin() + static_cast<std::ptrdiff_t>(scan.current->last);
@@ -73,8 +81,9 @@ void device_line(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
     });
     scan.device_first = static_cast<std::size_t>(lower - scan.order.begin());
     scan.device_last = static_cast<std::size_t>(upper - scan.order.begin());
-    if (lower == upper) return;
-    std::u16string text = utf16_from_utf8(name);
+    if (lower == upper) return true;
+    std::u16string text;
+    if (!name_text(name, text)) return false;
     for (auto it = lower; it != upper; ++it) {
         PciIdNames& n = scan.names[*it];
         if (!n.device_listed) {
@@ -82,39 +91,41 @@ void device_line(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
             n.device = text;
         }
     }
+    return true;
 }
 
-void subsystem_line(PciIdsScan& scan, std::uint16_t subvendor, std::uint16_t subdevice,
+bool subsystem_line(PciIdsScan& scan, std::uint16_t subvendor, std::uint16_t subdevice,
                     std::string_view name) {
-    std::u16string text;
     for (std::size_t i = scan.device_first; i < scan.device_last; ++i) {
         const PciIdQuery& q = (*scan.queries)[scan.order[i]];
         PciIdNames& n = scan.names[scan.order[i]];
         if (q.has_subsystem && q.subvendor == subvendor && q.subdevice == subdevice &&
             !n.subsystem_listed) {
-            if (text.empty()) text = utf16_from_utf8(name);
+            if (!name_text(name, n.subsystem)) return false;
             n.subsystem_listed = true;
-            n.subsystem = text;
         }
     }
+    return true;
 }
 
-// False when the line breaks the format.
+bool blank_or_comment(std::string_view line) {
+    std::size_t first = line.find_first_not_of(" \t");
+    return first == std::string_view::npos || line[first] == '#';
+}
+
+// False when the line breaks the format. Every line is checked, so the common
+// ones (devices and subsystems of other vendors) come first.
 bool scan_line(PciIdsScan& scan, std::string_view line) {
     if (!line.empty() && (line.back() == '\r' || is_blank(line.back()))) line.remove_suffix(1);
-    std::size_t first = 0;
-    while (first < line.size() && is_blank(line[first])) ++first;
-    if (first == line.size() || line[first] == '#') return true;
-    // A name is a description: a NUL would end it early.
-    if (line.find('\0') != std::string_view::npos) return false;
+    if (line.empty()) return true;
 
     std::uint16_t id = 0, sub = 0;
     std::string_view name;
     if (line[0] != '\t') {
+        if (line[0] == ' ' || line[0] == '#') return blank_or_comment(line);
         end_vendor_block(scan);
         if (parse_hex4(line, 0, id) && name_at(line, 4, name)) {
-            start_vendor_block(scan, id, name);
-            return true;
+            return start_vendor_block(scan, id, name);
         }
         if (line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && line[1] == ' ') {
             scan.block = PciIdsScan::Block::other;
@@ -122,28 +133,51 @@ bool scan_line(PciIdsScan& scan, std::string_view line) {
         }
         return false;
     }
-    switch (scan.block) {
-    case PciIdsScan::Block::other:
-        return true;  // classes and the like: no vendors in there
-    case PciIdsScan::Block::none:
-        return false;
-    case PciIdsScan::Block::vendor:
-        break;
-    }
+    if (scan.block == PciIdsScan::Block::other) return true;  // classes and the like: no vendors
+    bool in_vendor = scan.block == PciIdsScan::Block::vendor;
     if (line.size() > 1 && line[1] == '\t') {
-        if (!scan.device_seen || !parse_hex4(line, 2, sub) || line.size() < 7 ||
-            line[6] != ' ' || !parse_hex4(line, 7, id) || !name_at(line, 11, name)) {
-            return false;
+        if (parse_hex4(line, 2, sub) && line.size() > 6 && line[6] == ' ' &&
+            parse_hex4(line, 7, id) && name_at(line, 11, name)) {
+            return in_vendor && scan.device_seen && subsystem_line(scan, sub, id, name);
         }
-        subsystem_line(scan, sub, id, name);
-        return true;
+    } else if (parse_hex4(line, 1, id) && name_at(line, 5, name)) {
+        return in_vendor && device_line(scan, id, name);
     }
-    if (!parse_hex4(line, 1, id) || !name_at(line, 5, name)) return false;
-    device_line(scan, id, name);
-    return true;
+    return blank_or_comment(line);
 }
 
 bool scan_wants_more(const PciIdsScan& scan) { return !scan.broken && scan.vendors_pending > 0; }
+
+// Most of the file is the blocks of vendors that nobody asked for: their device
+// and subsystem lines are checked here in place, without the general parse.
+// Returns where the first line it does not take starts.
+const char* skip_foreign_lines(PciIdsScan& scan, const char* p, const char* end) {
+    auto hex4 = [](const char* q) {
+        return (hex_digit(q[0]) | hex_digit(q[1]) | hex_digit(q[2]) | hex_digit(q[3])) >= 0;
+    };
+    while (end - p >= 16 && p[0] == '\t') {
+        // The header, "  " and at least two characters of name, so that the one
+        // trailing character a line may shed still leaves a name.
+        std::size_t header;
+        if (scan.block == PciIdsScan::Block::other) {
+            header = 1;
+        } else if (p[1] != '\t') {
+            if (!hex4(p + 1) || p[5] != ' ' || p[6] != ' ') break;
+            header = 9;
+        } else {
+            if (!scan.device_seen || !hex4(p + 2) || p[6] != ' ' || !hex4(p + 7) ||
+                p[11] != ' ' || p[12] != ' ') {
+                break;
+            }
+            header = 15;
+        }
+        const char* nl = static_cast<const char*>(std::memchr(p + 1, '\n', end - p - 1));
+        if (nl == nullptr || nl - p < static_cast<std::ptrdiff_t>(header)) break;
+        if (header == 9) scan.device_seen = true;
+        p = nl + 1;
+    }
+    return p;
+}
 
 }  // namespace
 
@@ -167,6 +201,10 @@ void begin_pci_ids_scan(PciIdsScan& scan, const std::vector<PciIdQuery>& queries
 
 bool feed_pci_ids(PciIdsScan& scan, std::string_view text) {
     while (scan_wants_more(scan)) {
+        if (scan.carry.empty() && scan.current == nullptr && scan.block != PciIdsScan::Block::none) {
+            const char* rest = skip_foreign_lines(scan, text.data(), text.data() + text.size());
+            text.remove_prefix(static_cast<std::size_t>(rest - text.data()));
+        }
         std::size_t end = text.find('\n');
         if (end == std::string_view::npos) {
             scan.carry.append(text);
