@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what testing needs on Debian 12 and runs every test: the Linux build,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
-# targets for a bounded time, then the Windows cross build with its tests under Wine.
+# targets for a bounded time, the Windows cross build with its tests under Wine,
+# and the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 as_root apt-get update -qq
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
   cmake make g++ libgtest-dev googletest pci.ids umockdev strace valgrind \
-  clang-14 libclang-rt-14-dev \
+  clang-14 libclang-rt-14-dev libbenchmark-dev lintian dpkg-dev groff-base unzip ansible-core \
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 >/dev/null
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
@@ -18,4 +19,6 @@ rm -rf build/ci build/sanitize build/fuzz build/windows
 cmake --workflow --preset ci
 cmake --workflow --preset sanitize
 cmake --workflow --preset fuzz
+cmake --workflow --preset bench
+bash scripts/check-packages.sh
 cmake --workflow --preset windows
