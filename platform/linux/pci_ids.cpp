@@ -26,6 +26,25 @@ bool name_at(std::string_view line, std::size_t at, std::string_view& name) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// The shapes of indented lines up to their names, "\tdddd  " and
+// "\t\tssss dddd  ", for the general parse and the fast one alike. Each reads
+// that many characters from p.
+constexpr std::size_t device_name_at = 7;
+constexpr std::size_t subsystem_name_at = 13;
+
+bool hex4_at(const char* p) {
+    return (hex_digit(p[0]) | hex_digit(p[1]) | hex_digit(p[2]) | hex_digit(p[3])) >= 0;
+}
+
+bool device_shape(const char* p) {
+    return p[0] == '\t' && hex4_at(p + 1) && p[5] == ' ' && p[6] == ' ';
+}
+
+bool subsystem_shape(const char* p) {
+    return p[0] == '\t' && p[1] == '\t' && hex4_at(p + 2) && p[6] == ' ' && hex4_at(p + 7) &&
+           p[11] == ' ' && p[12] == ' ';
+}
+
 auto ids_of(const PciIdQuery& q) {
     return std::make_tuple(q.vendor, q.device, q.subvendor, q.subdevice);
 }
@@ -135,13 +154,15 @@ bool scan_line(PciIdsScan& scan, std::string_view line) {
     }
     if (scan.block == PciIdsScan::Block::other) return true;  // classes and the like: no vendors
     bool in_vendor = scan.block == PciIdsScan::Block::vendor;
-    if (line.size() > 1 && line[1] == '\t') {
-        if (parse_hex4(line, 2, sub) && line.size() > 6 && line[6] == ' ' &&
-            parse_hex4(line, 7, id) && name_at(line, 11, name)) {
-            return in_vendor && scan.device_seen && subsystem_line(scan, sub, id, name);
-        }
-    } else if (parse_hex4(line, 1, id) && name_at(line, 5, name)) {
-        return in_vendor && device_line(scan, id, name);
+    if (line.size() > subsystem_name_at && subsystem_shape(line.data())) {
+        parse_hex4(line, 2, sub);
+        parse_hex4(line, 7, id);
+        return in_vendor && scan.device_seen &&
+               subsystem_line(scan, sub, id, line.substr(subsystem_name_at));
+    }
+    if (line.size() > device_name_at && device_shape(line.data())) {
+        parse_hex4(line, 1, id);
+        return in_vendor && device_line(scan, id, line.substr(device_name_at));
     }
     return blank_or_comment(line);
 }
@@ -152,28 +173,19 @@ bool scan_wants_more(const PciIdsScan& scan) { return !scan.broken && scan.vendo
 // and subsystem lines are checked here in place, without the general parse.
 // Returns where the first line it does not take starts.
 const char* skip_foreign_lines(PciIdsScan& scan, const char* p, const char* end) {
-    auto hex4 = [](const char* q) {
-        return (hex_digit(q[0]) | hex_digit(q[1]) | hex_digit(q[2]) | hex_digit(q[3])) >= 0;
-    };
-    while (end - p >= 16 && p[0] == '\t') {
-        // The header, "  " and at least two characters of name, so that the one
-        // trailing character a line may shed still leaves a name.
-        std::size_t header;
-        if (scan.block == PciIdsScan::Block::other) {
-            header = 1;
-        } else if (p[1] != '\t') {
-            if (!hex4(p + 1) || p[5] != ' ' || p[6] != ' ') break;
-            header = 9;
-        } else {
-            if (!scan.device_seen || !hex4(p + 2) || p[6] != ' ' || !hex4(p + 7) ||
-                p[11] != ' ' || p[12] != ' ') {
-                break;
-            }
-            header = 15;
+    while (end - p > static_cast<std::ptrdiff_t>(subsystem_name_at + 2) && p[0] == '\t') {
+        // At least two characters of name, so that the one trailing character a
+        // line may shed still leaves a name.
+        bool device = false;
+        std::size_t shortest = 1;  // a class block's lines
+        if (scan.block == PciIdsScan::Block::vendor) {
+            device = p[1] != '\t';
+            if (device ? !device_shape(p) : !scan.device_seen || !subsystem_shape(p)) break;
+            shortest = (device ? device_name_at : subsystem_name_at) + 2;
         }
         const char* nl = static_cast<const char*>(std::memchr(p + 1, '\n', end - p - 1));
-        if (nl == nullptr || nl - p < static_cast<std::ptrdiff_t>(header)) break;
-        if (header == 9) scan.device_seen = true;
+        if (nl == nullptr || nl - p < static_cast<std::ptrdiff_t>(shortest)) break;
+        scan.device_seen = scan.device_seen || device;
         p = nl + 1;
     }
     return p;
