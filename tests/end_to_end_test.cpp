@@ -2,12 +2,11 @@
 // database: whole outputs, exit statuses, and nothing on standard error.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "run_command.h"
 
 namespace {
 
@@ -54,16 +53,9 @@ TEST_P(EndToEnd, UnderAFakeSysfs) {
     }
     command += std::string(" -- '") + ADAPTER_CHECK + "' " + c.args + " 2>'" + errors + "'";
 
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    int wait_status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(wait_status));
-
-    EXPECT_EQ(output, c.output);
-    EXPECT_EQ(WEXITSTATUS(wait_status), c.status);
+    CommandResult got = run_command(command);
+    EXPECT_EQ(got.output, c.output);
+    EXPECT_EQ(got.status, c.status);
     std::ifstream err(errors);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "");
 }

@@ -4,13 +4,13 @@
 // is the fail-closed verdict with its one trace line, or the described result.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "run_command.h"
 
 namespace {
 
@@ -49,14 +49,9 @@ const std::string ethernet = pci("0000:00:1f.6", "0x020000\\n");
 const std::string wifi_9462 =
     pci("0000:00:14.3", "0x028000\\n", "0x8086\\n", "0x06f0\\n", "0x8086\\n", "0x02a4\\n");
 
-struct Outcome {
-    std::string output;
-    int status;
-};
-
 // Runs the program with "/v" under the fake sysfs; `tweak` runs first, with $SYS
 // naming the fake tree, and `redirect` applies to the program's standard output.
-Outcome run(const std::string& devices, const std::string& tweak,
+CommandResult run(const std::string& devices, const std::string& tweak,
             const std::optional<std::string>& db, const std::string& redirect = "",
             const std::string& wrapper = "") {
     std::string records = testing::TempDir() + "adapter_check_fault.umockdev";
@@ -68,13 +63,7 @@ Outcome run(const std::string& devices, const std::string& tweak,
                          " \"$0\" /v " + redirect;
     std::string command = std::string(UMOCKDEV_RUN) + (devices.empty() ? "" : " --device '" + records + "'") +
                           " -- sh -c '" + script + "' '" + ADAPTER_CHECK_FIXTURE_DB + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {"popen failed", -1};
-    std::string output;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    int status = pclose(pipe);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    return run_command(command);
 }
 
 struct Fault {
@@ -156,7 +145,7 @@ const Fault faults[] = {
 
 TEST(FaultTable, EveryFaultGetsItsAnswer) {
     for (const Fault& f : faults) {
-        Outcome got = run(f.devices, f.tweak, f.database, f.redirect);
+        CommandResult got = run(f.devices, f.tweak, f.database, f.redirect);
         EXPECT_EQ(got.output, f.output) << f.fault;
         EXPECT_EQ(got.status, f.status) << f.fault;
     }
@@ -178,7 +167,7 @@ TEST(FaultTable, HundredsOfAdaptersAreAllExamined) {
                     ": Intel Corporation I350 Ethernet Controller Virtual Function\n";
     }
     expected += "Success\n1";
-    Outcome got = run(devices, "", database);
+    CommandResult got = run(devices, "", database);
     EXPECT_EQ(got.output, expected);
     EXPECT_EQ(got.status, 1);
 
@@ -212,7 +201,7 @@ TEST(FaultTable, CleanUnderValgrind) {
         {"no database", ethernet, "", std::nullopt, property_failed, 0, ""},
     };
     for (const Fault& f : cases) {
-        Outcome got = run(f.devices, f.tweak, f.database, "", memcheck);
+        CommandResult got = run(f.devices, f.tweak, f.database, "", memcheck);
         EXPECT_EQ(got.output, f.output) << f.fault;
         EXPECT_EQ(got.status, f.status) << f.fault;
     }
