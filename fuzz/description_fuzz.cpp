@@ -1,6 +1,7 @@
-// Arbitrary bytes as the description that a successful property read leaves in
-// the 1024-byte buffer, through the terminator check, the match rule and the
-// UTF-8 encoding of the trace.
+// Arbitrary registry data, of any type, as what a successful property read
+// leaves in the 1024-byte buffer: through the type and terminator checks, the
+// match rule and the UTF-8 encoding of the trace. A description that is read
+// is the whole of the data, so nothing of it is hidden from the match.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "trace.h"
 
 namespace {
+DWORD input_type;
 const std::uint8_t* input;
 std::size_t input_size;
 DWORD last_error;
@@ -29,8 +31,9 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO, DWORD index, PSP_DEVINFO_DATA) {
 }
 
 // Like the platform: the stored bytes, unterminated or not, when they fit.
-BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE buffer,
+BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD type, PBYTE buffer,
                                        DWORD size, PDWORD required) {
+    *type = input_type;
     *required = static_cast<DWORD>(input_size);
     if (input_size > size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -43,8 +46,11 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO) { return TRUE; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    input = data;
-    input_size = size;
+    // The first byte is the type: REG_NONE to REG_MULTI_SZ.
+    if (size < 1) return 0;
+    input_type = data[0] % 8;
+    input = data + 1;
+    input_size = size - 1;
     static Blacklist blacklist;
     if (blacklist.empty()) build_blacklist(blacklist);
 
@@ -57,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::u16string_view text(description);
     if (text.size() >= description_units) std::abort();
+    if (input_type != REG_SZ && input_type != REG_EXPAND_SZ) std::abort();
+    // An odd last byte is half a unit, its other half from the cleared buffer.
+    std::u16string stored((input_size + 1) / 2, u'\0');
+    std::memcpy(stored.data(), input, input_size);
+    if (!stored.empty() && stored.back() == u'\0') stored.pop_back();
+    if (text != stored) std::abort();
     bool matched[2];
     for (std::size_t i = 0; i < 2; ++i) matched[i] = entry_matches(blacklist[i], text);
     bool intel = text.find(u"Intel") != text.npos && text.find(u"9462") != text.npos;

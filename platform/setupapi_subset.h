@@ -47,6 +47,10 @@ constexpr GUID GUID_DEVCLASS_NET = {
 constexpr DWORD DIGCF_PRESENT = 0x00000002;
 constexpr DWORD SPDRP_DEVICEDESC = 0x00000000;
 constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_EXPAND_SZ = 2;
+constexpr DWORD REG_BINARY = 3;
+constexpr DWORD REG_DWORD = 4;
+constexpr DWORD REG_MULTI_SZ = 7;
 
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;

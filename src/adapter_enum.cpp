@@ -1,5 +1,6 @@
 #include "adapter_enum.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -34,6 +35,12 @@ AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t in
                                            sizeof description, &required)) {
         return AdapterRead::failed;
     }
+    // Only a string is a description. Its data ends where the required size
+    // says; a NUL before its last unit would hide the rest from the match.
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return AdapterRead::failed;
+    std::size_t units = std::min<std::size_t>((required + 1) / sizeof(char16_t), description_units);
+    const char16_t* nul = std::char_traits<char16_t>::find(description, units, u'\0');
+    if (nul != nullptr && nul != description + units - 1) return AdapterRead::failed;
     // Stored data need not be terminated; without a terminator it did not fit.
     if (std::char_traits<char16_t>::find(description, description_units, u'\0') == nullptr) {
         return AdapterRead::failed;

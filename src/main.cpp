@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -7,6 +8,11 @@
 #include "trace.h"
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // A reader that leaves early must not kill the process: the exit status
+    // still carries the verdict.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     Blacklist blacklist;
     build_blacklist(blacklist);
 

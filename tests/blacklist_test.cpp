@@ -69,6 +69,7 @@ TEST(Utf8, EncodesEveryPlaneAndReplacesUnpairedSurrogates) {
     const std::pair<std::u16string, std::string> cases[] = {
         {u"", ""},
         {u"plain", "plain"},
+        {u"\u007f\u0080", "\x7f\xc2\x80"},
         {u"\u00e9\u07ff", "\xc3\xa9\xdf\xbf"},
         {u"\u0800\uffff", "\xe0\xa0\x80\xef\xbf\xbf"},
         {u"\U00010000\U0010ffff", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},

@@ -189,4 +189,32 @@ TEST(CheckRunDescriptionBuffer, ShortUnterminatedAfterLongCarriesNoTail) {
     EXPECT_EQ(run.output, listing + "#1: A much longer description\n#2: Short\nSuccess\n1");
 }
 
+// Only string data is a description, and all of it must reach the match: a NUL
+// before its end would hide the words after it.
+TEST(CheckRunDescriptionBuffer, OnlyWholeStringDataIsADescription) {
+    using namespace std::string_literals;
+    const std::u16string multi = u"Network adapter\0Intel(R) Wireless-AC 9462\0"s;
+    struct TypeCase {
+        const char* name;
+        FakeAdapter adapter;
+        std::string output;
+    };
+    const TypeCase cases[] = {
+        {"REG_SZ", {u"Clean"}, "#1: Clean\nSuccess\n1"},
+        {"REG_EXPAND_SZ", {u"Clean", true, REG_EXPAND_SZ}, "#1: Clean\nSuccess\n1"},
+        {"unterminated REG_SZ", {u"Clean", false}, "#1: Clean\nSuccess\n1"},
+        {"REG_MULTI_SZ", {multi, true, REG_MULTI_SZ}, property_failed + "0"},
+        {"REG_SZ with a NUL inside", {multi, true, REG_SZ}, property_failed + "0"},
+        {"REG_SZ with two terminators", {u"Clean\0"s, true, REG_SZ}, property_failed + "0"},
+        {"REG_DWORD", {u"\x0001\x0000"s, false, REG_DWORD}, property_failed + "0"},
+        {"REG_BINARY", {u"Clean", true, REG_BINARY}, property_failed + "0"},
+    };
+    for (const TypeCase& c : cases) {
+        Outcome run = run_check({"/v"}, adapters({c.adapter}));
+        EXPECT_EQ(run.output, listing + c.output) << c.name;
+        EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
+        expect_clean_use_of_the_api(fake_setup);
+    }
+}
+
 }  // namespace

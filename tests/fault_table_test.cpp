@@ -53,13 +53,13 @@ const std::string wifi_9462 =
 // naming the fake tree, and `redirect` applies to the program's standard output.
 CommandResult run(const std::string& devices, const std::string& tweak,
             const std::optional<std::string>& db, const std::string& redirect = "",
-            const std::string& wrapper = "") {
+            const std::string& wrapper = "exec") {
     std::string records = testing::TempDir() + "adapter_check_fault.umockdev";
     std::ofstream(records, std::ios::binary) << devices;
     std::remove(FIXTURE_DATABASE);
     if (db) std::ofstream(FIXTURE_DATABASE, std::ios::binary) << *db;
 
-    std::string script = "SYS=\"$UMOCKDEV_DIR/sys\"; " + tweak + "\nexec " + wrapper +
+    std::string script = "SYS=\"$UMOCKDEV_DIR/sys\"; " + tweak + "\n" + wrapper +
                          " \"$0\" /v " + redirect;
     std::string command = std::string(UMOCKDEV_RUN) + (devices.empty() ? "" : " --device '" + records + "'") +
                           " -- sh -c '" + script + "' '" + ADAPTER_CHECK_FIXTURE_DB + "'";
@@ -77,12 +77,20 @@ struct Fault {
 };
 
 const std::string clean_i219 = listing + "#1: " + i219 + "\nSuccess\n1";
-std::string db_with(const std::string& lines) { return "8086  Intel Corporation\n" + lines; }
+const std::string classes = "C 02  Network controller\n\t00  Ethernet controller\n";
+// The Intel block with these lines, and the list of classes after it.
+std::string db_with(const std::string& lines) {
+    return "8086  Intel Corporation\n" + lines + classes;
+}
+std::string intel_block_with(const std::string& line) {
+    return db_with("\t15bc  Ethernet Connection (7) I219-V\n" + line + "\n\t1520  I350\n");
+}
 
 const Fault faults[] = {
     // sysfs
     {"sysfs not mounted", "", "rm -rf \"$SYS/bus\"", database, open_failed, 0, ""},
     {"no PCI bus", "", "", database, listing + "Success\n1", 1, ""},
+    {"a PCI bus without its devices", ethernet, "rm -rf \"$SYS/bus/pci/devices\"", database, open_failed, 0, ""},
     {"dangling link on the bus", ethernet,
      "ln -s ../../../devices/pci0000:00/gone \"$SYS/bus/pci/devices/0000:00:1c.0\"", database,
      open_failed, 0, ""},
@@ -112,23 +120,43 @@ const Fault faults[] = {
     {"no database", ethernet, "", std::nullopt, property_failed, 0, ""},
     {"database cannot be read", ethernet, "mkdir \"" FIXTURE_DATABASE "\"", std::nullopt,
      property_failed, 0, ""},
-    {"empty database", ethernet, "", "", listing + "#1: Device 8086:15bc\nSuccess\n1", 1, ""},
-    {"truncated in the needed id", ethernet, "", db_with("\t15b"), property_failed, 0, ""},
-    {"truncated in the needed name", ethernet, "", db_with("\t15bc  Ethernet Conn"),
-     listing + "#1: Intel Corporation Ethernet Conn\nSuccess\n1", 1, ""},
+    {"empty database", ethernet, "", "", property_failed, 0, ""},
+    {"truncated in the needed id", ethernet, "", "8086  Intel Corporation\n\t15b", property_failed, 0, ""},
+    {"truncated in the needed name", ethernet, "", "8086  Intel Corporation\n\t15bc  Ethernet Conn",
+     property_failed, 0, ""},
+    {"cut before the Intel block", ethernet, "", database.substr(0, database.find("8086")),
+     property_failed, 0, ""},
+    {"cut inside the list of classes", ethernet, "", database.substr(0, database.find("C 02") + 3),
+     property_failed, 0, ""},
     {"CR LF line ends", ethernet, "",
-     "8086  Intel Corporation\r\n\t15bc  Ethernet Connection (7) I219-V\r\n", clean_i219, 1, ""},
+     "8086  Intel Corporation\r\n\t15bc  Ethernet Connection (7) I219-V\r\nC 02  Network\r\n",
+     clean_i219, 1, ""},
     {"three tabs before the entry", ethernet, "",
      db_with("\t1234  Other\n\t\t\t1 2 3\n\t15bc  Ethernet Connection (7) I219-V\n"),
      property_failed, 0, ""},
     {"three tabs after the vendor block", ethernet, "",
-     db_with("\t15bc  Ethernet Connection (7) I219-V\n8087  Next\n\t\t\tbroken\n"), clean_i219, 1, ""},
+     db_with("\t15bc  Ethernet Connection (7) I219-V\n8087  Next\n\t\t\tbroken\n"), property_failed, 0, ""},
     {"bad hex before the entry", ethernet, "",
-     "1234  Other\n\tzz12  bad\n8086  Intel Corporation\n\t15bc  Ethernet Connection (7) I219-V\n",
+     "1234  Other\n\tzz12  bad\n" + db_with("\t15bc  Ethernet Connection (7) I219-V\n"),
      property_failed, 0, ""},
     {"bad hex after the vendor block", ethernet, "",
-     db_with("\t15bc  Ethernet Connection (7) I219-V\n9999  Next\n\tzz12  bad\n"), clean_i219, 1, ""},
-    {"vendor block without devices", ethernet, "", "8086  Intel Corporation\n8087  Next\n",
+     db_with("\t15bc  Ethernet Connection (7) I219-V\n9999  Next\n\tzz12  bad\n"), property_failed, 0, ""},
+    {"a line in the block that is no entry: two CRs", ethernet, "", intel_block_with("\r\r"),
+     property_failed, 0, ""},
+    {"a line in the block that is no entry: a merge separator", ethernet, "", intel_block_with("======="),
+     property_failed, 0, ""},
+    {"a line in the block that is no entry: a merge marker", ethernet, "", intel_block_with("<<<<<<< local"),
+     property_failed, 0, ""},
+    {"a device line that lost its tab", ethernet, "",
+     db_with("\t1520  I350\n15bc  Ethernet Connection (7) I219-V\n\t1521  I350\n"), property_failed, 0, ""},
+    {"a local block on top", ethernet, "", "8086  Local\n\t15bc  Local name\n" + database,
+     property_failed, 0, ""},
+    {"a 200 KB line", ethernet, "", intel_block_with("# " + std::string(200000, 'x')), property_failed, 0, ""},
+    {"a line just short enough", ethernet, "", intel_block_with("# " + std::string(1022, 'x')), clean_i219, 1, ""},
+    {"the database is a FIFO", ethernet, "mkfifo \"" FIXTURE_DATABASE "\"", std::nullopt, property_failed, 0, ""},
+    {"the database is /dev/zero", ethernet, "ln -s /dev/zero \"" FIXTURE_DATABASE "\"", std::nullopt,
+     property_failed, 0, ""},
+    {"vendor block without devices", ethernet, "", "8086  Intel Corporation\n8087  Next\n" + classes,
      listing + "#1: Intel Corporation Device 15bc\nSuccess\n1", 1, ""},
     {"name with invalid UTF-8", ethernet, "", db_with("\t15bc  Caf\xe9 \xc3\n"),
      listing + "#1: Intel Corporation Caf\xef\xbf\xbd \xef\xbf\xbd\nSuccess\n1", 1, ""},
@@ -136,6 +164,7 @@ const Fault faults[] = {
      property_failed, 0, ""},
     {"name that just fits the buffer", ethernet, "", db_with("\t15bc  " + std::string(493, 'x') + "\n"),
      listing + "#1: Intel Corporation " + std::string(493, 'x') + "\nSuccess\n1", 1, ""},
+    {"the database opened as standard input", ethernet, "", database, clean_i219, 1, "<&-"},
     // standard output
     {"standard output closed, clean", ethernet, "", database, "", 1, ">&-"},
     {"standard output closed, blacklisted", wifi_9462, "", database, "", 0, ">&-"},
@@ -145,9 +174,19 @@ const Fault faults[] = {
 
 TEST(FaultTable, EveryFaultGetsItsAnswer) {
     for (const Fault& f : faults) {
-        CommandResult got = run(f.devices, f.tweak, f.database, f.redirect);
+        // Nothing may hang: a run that does not end is killed and fails the row.
+        CommandResult got = run(f.devices, f.tweak, f.database, f.redirect, "exec timeout -s KILL 10");
         EXPECT_EQ(got.output, f.output) << f.fault;
         EXPECT_EQ(got.status, f.status) << f.fault;
+    }
+}
+
+// A reader that leaves before the answer is written does not change it.
+TEST(FaultTable, AReaderThatLeavesDoesNotChangeTheExitStatus) {
+    for (const auto& [devices, status] : {std::pair{ethernet, "1"}, std::pair{wifi_9462, "0"}}) {
+        CommandResult got = run(devices, "exec 3>&1", database, "; echo $? >&3) | true",
+                                "(sleep 0.2; ");
+        EXPECT_EQ(got.output, std::string(status) + "\n");
     }
 }
 
@@ -167,13 +206,14 @@ TEST(FaultTable, HundredsOfAdaptersAreAllExamined) {
                     ": Intel Corporation I350 Ethernet Controller Virtual Function\n";
     }
     expected += "Success\n1";
-    CommandResult got = run(devices, "", database);
+    // Each attribute file is closed once read: 16 descriptors are plenty.
+    CommandResult got = run(devices, "ulimit -n 16", database);
     EXPECT_EQ(got.output, expected);
     EXPECT_EQ(got.status, 1);
 
 #ifdef STRACE
     std::string log = testing::TempDir() + "adapter_check_strace.log";
-    got = run(devices, "", database, "", std::string(STRACE) + " -f -e trace=openat -o " + log);
+    got = run(devices, "", database, "", "exec " + std::string(STRACE) + " -f -e trace=openat -o " + log);
     EXPECT_EQ(got.output, expected);
     std::ifstream in(log);
     int opens = 0;
@@ -201,7 +241,7 @@ TEST(FaultTable, CleanUnderValgrind) {
         {"no database", ethernet, "", std::nullopt, property_failed, 0, ""},
     };
     for (const Fault& f : cases) {
-        CommandResult got = run(f.devices, f.tweak, f.database, "", memcheck);
+        CommandResult got = run(f.devices, f.tweak, f.database, "", "exec " + memcheck);
         EXPECT_EQ(got.output, f.output) << f.fault;
         EXPECT_EQ(got.status, f.status) << f.fault;
     }

@@ -37,13 +37,13 @@ PciIdQuery device(std::uint16_t vendor, std::uint16_t id, std::uint16_t sv, std:
     return {vendor, id, true, sv, sd};
 }
 
-// The description of each query, or "?" where the lookup did not complete.
+// The description of each query, or {"?"} where the text was refused.
 std::vector<std::string> describe(const std::vector<PciIdQuery>& queries, std::string_view text) {
-    std::vector<PciIdNames> names = lookup_pci_ids(queries, text);
+    std::vector<PciIdNames> names;
+    if (!lookup_pci_ids(queries, text, names)) return {"?"};
     std::vector<std::string> out;
     for (std::size_t i = 0; i < queries.size(); ++i) {
-        out.push_back(names[i].known ? utf8_from_utf16(describe_pci_device(queries[i], names[i]))
-                                     : "?");
+        out.push_back(utf8_from_utf16(describe_pci_device(queries[i], names[i])));
     }
     return out;
 }
@@ -62,6 +62,8 @@ TEST(PciIds, DescribesInTheFourFormsAndOnlyWithinTheOwningBlock) {
         device(0x10ec, 0x8168, 0x1043, 0xffff),  // only in a comment
         device(0x9999, 0xabcd),
         device(0x8086, 0x06f0, 0x8086, 0x02a4),  // the same device twice
+        device(0x10ec, 0x8168, 0x8086, 0x02a5),  // the subdevice, not the subvendor
+        device(0x10ec, 0x8168, 0x8087, 0x02a4),  // the subvendor must match too
     };
     EXPECT_EQ(describe(queries, database), (std::vector<std::string>{
         "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)",
@@ -77,6 +79,8 @@ TEST(PciIds, DescribesInTheFourFormsAndOnlyWithinTheOwningBlock) {
         "Realtek Semiconductor Co., Ltd. RTL8111/8168 PCI Express Gigabit Ethernet controller",
         "Vendor without devices Device abcd",
         "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)",
+        "Realtek Semiconductor Co., Ltd. RTL8111/8168 PCI Express Gigabit Ethernet controller",
+        "Realtek Semiconductor Co., Ltd. RTL8111/8168 PCI Express Gigabit Ethernet controller",
     }));
 }
 
@@ -87,78 +91,144 @@ TEST(PciIds, AnyPieceSizeGivesTheSameNames) {
         PciIdsScan scan;
         begin_pci_ids_scan(scan, queries);
         std::string_view text = database;
-        for (std::size_t at = 0; at < text.size() && feed_pci_ids(scan, text.substr(at, piece)); at += piece) {
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            ASSERT_TRUE(feed_pci_ids(scan, text.substr(at, piece)));
         }
-        finish_pci_ids_scan(scan);
+        ASSERT_TRUE(finish_pci_ids_scan(scan));
         for (std::size_t i = 0; i < queries.size(); ++i) {
-            ASSERT_TRUE(scan.names[i].known);
             EXPECT_EQ(utf8_from_utf16(describe_pci_device(queries[i], scan.names[i])), whole[i]);
         }
     }
 }
 
-TEST(PciIds, StopsReadingOnceEveryVendorBlockHasEnded) {
+// Nothing is trusted before the end: damage after every needed block still
+// refuses, and the scan says so as soon as it sees it.
+TEST(PciIds, TrustsOnlyAWholeFile) {
     PciIdsScan scan;
     std::vector<PciIdQuery> queries = {device(0x10ec, 0xc821)};
     begin_pci_ids_scan(scan, queries);
     EXPECT_TRUE(feed_pci_ids(scan, "10ec  Realtek\n\tc821  RTL8821CE\n"));
-    EXPECT_FALSE(feed_pci_ids(scan, "1af4  Red Hat, Inc.\n")) << "the next vendor ends the block";
-    EXPECT_FALSE(feed_pci_ids(scan, "this line is never read\n"));
-    finish_pci_ids_scan(scan);
-    EXPECT_TRUE(scan.names[0].known);
-    EXPECT_EQ(utf8_from_utf16(describe_pci_device(queries[0], scan.names[0])), "Realtek RTL8821CE");
+    EXPECT_TRUE(feed_pci_ids(scan, "1af4  Red Hat, Inc.\n"));
+    EXPECT_FALSE(feed_pci_ids(scan, "\t\t\tbroken\n"));
+    EXPECT_FALSE(feed_pci_ids(scan, "C 02  Network controller\n"));
+    EXPECT_FALSE(finish_pci_ids_scan(scan));
 
-    PciIdsScan none;
-    std::vector<PciIdQuery> no_queries;
-    begin_pci_ids_scan(none, no_queries);
-    EXPECT_FALSE(feed_pci_ids(none, database)) << "nothing to look up needs no text";
+    std::vector<PciIdNames> names;
+    EXPECT_FALSE(lookup_pci_ids(queries, "10ec  Realtek\n\tc821  RTL8821CE\n", names))
+        << "no list of classes: the file was cut";
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(lookup_pci_ids({}, database, names));
+    EXPECT_FALSE(lookup_pci_ids({}, "\t\t\tbroken\n", names)) << "every line is checked";
+
+    PciIdsScan fragment;
+    begin_pci_ids_scan(fragment, queries, false);
+    feed_pci_ids(fragment, "10ec  Realtek\n\tc821  RTL8821CE\n");
+    EXPECT_TRUE(finish_pci_ids_scan(fragment)) << "a fragment needs no classes";
+}
+
+TEST(PciIds, MemoryStaysBounded) {
+    std::vector<PciIdQuery> queries = {device(0x10ec, 0xc821)};
+    PciIdsScan scan;
+    begin_pci_ids_scan(scan, queries);
+    const std::string zeros(65536, '\0');
+    EXPECT_FALSE(feed_pci_ids(scan, zeros));
+    PciIdsScan endless;
+    begin_pci_ids_scan(endless, queries);
+    const std::string piece(65536, 'x');
+    std::size_t fed = 0;
+    while (fed <= pci_ids_max_line && feed_pci_ids(endless, piece)) fed += piece.size();
+    EXPECT_EQ(fed, 0u) << "a line longer than the longest line is refused";
+    EXPECT_LE(endless.carry.capacity(), 2 * pci_ids_max_line);
+
+    PciIdsScan large;
+    begin_pci_ids_scan(large, queries);
+    std::string lines;
+    while (lines.size() < 65536) lines += "# a comment line of a huge file\n";
+    std::uint64_t total = 0;
+    while (feed_pci_ids(large, lines)) total += lines.size();
+    EXPECT_LE(total, pci_ids_max_bytes) << "no more than the bound is read";
+    EXPECT_GT(total + 2 * lines.size(), pci_ids_max_bytes);
 }
 
 struct FormatCase {
     const char* name;
     std::string text;
-    std::string expected;  // for 10ec:c821
+    std::string expected;  // for 10ec:c821, "?" where the text is refused
 };
 
 TEST(PciIds, LineFormat) {
+    const std::string classes = "C 02  Network controller\n\t80  Network controller\n";
     const std::string realtek = "10ec  Realtek\n\tc821  RTL8821CE\n";
+    const std::string whole = realtek + classes;
     const FormatCase cases[] = {
-        {"crlf", "10ec  Realtek\r\n\tc821  RTL8821CE\r\n", "Realtek RTL8821CE"},
-        {"trailing blank", "10ec  Realtek \n\tc821  RTL8821CE\t\n", "Realtek RTL8821CE"},
-        {"upper-case hex", "10EC  Realtek\n\tC821  RTL8821CE\n", "Realtek RTL8821CE"},
-        {"no final newline", "10ec  Realtek\n\tc821  RTL8821CE", "Realtek RTL8821CE"},
+        {"crlf", "10ec  Realtek\r\n\tc821  RTL8821CE\r\nC 02  Network controller\r\n", "Realtek RTL8821CE"},
+        {"trailing blank", "10ec  Realtek \n\tc821  RTL8821CE\t\n" + classes, "Realtek RTL8821CE"},
+        {"upper-case hex", "10EC  Realtek\n\tC821  RTL8821CE\n" + classes, "Realtek RTL8821CE"},
+        {"no final newline", realtek + "C 02  Network controller", "Realtek RTL8821CE"},
         {"blank and comment lines inside a block",
-         "10ec  Realtek\n\n   \n\t# comment\n\tc821  RTL8821CE\n", "Realtek RTL8821CE"},
-        {"other top-level blocks before vendors", "S 01  something\n\tzz  whatever\n" + realtek,
+         "10ec  Realtek\n\n   \n\t# comment\n\tc821  RTL8821CE\n" + classes, "Realtek RTL8821CE"},
+        {"class block with programming interfaces", realtek + classes + "\t\t00  prog-if\nC 03  Display\n",
          "Realtek RTL8821CE"},
-        {"invalid utf-8 becomes U+FFFD", "10ec  Real\xfftek\n\tc821  RTL\xc3\n",
+        {"invalid utf-8 becomes U+FFFD", "10ec  Real\xfftek\n\tc821  RTL\xc3\n" + classes,
          "Real\xef\xbf\xbdtek RTL\xef\xbf\xbd"},
-        {"valid utf-8 kept", "10ec  R\xc3\xa9" "altek\n\tc821  \xf0\x9d\x84\x9e\n",
+        {"valid utf-8 kept", "10ec  R\xc3\xa9" "altek\n\tc821  \xf0\x9d\x84\x9e\n" + classes,
          "R\xc3\xa9" "altek \xf0\x9d\x84\x9e"},
-        {"broken line after the block", realtek + "1af4  Red Hat\n\t\t\tbroken\n", "Realtek RTL8821CE"},
-        {"three tabs before", "0001  A\n\t\t\t0001  broken\n" + realtek, "?"},
-        {"bad hex before", "0001  A\n\t00g1  broken\n" + realtek, "?"},
-        {"one blank after the id", "0001 A\n" + realtek, "?"},
-        {"device before any vendor", "\t0001  orphan\n" + realtek, "?"},
-        {"subsystem before any device", "0001  A\n\t\t0001 0002  orphan\n" + realtek, "?"},
-        {"broken inside the needed block", "10ec  Realtek\n\tc821  RTL8821CE\n\tbroken\n", "?"},
-        {"lower-case letter at column 0", "x 01  not a block\n" + realtek, "?"},
-        {"truncated in the needed line", "10ec  Realtek\n\tc8", "?"},
-        {"empty database", "", "Device 10ec:c821"},
-        {"nul byte in a name", std::string("10ec  Real\0tek\n\tc821  RTL8821CE\n", 32), "?"},
-        {"nul byte in a comment", std::string("# a\0b\n10ec  Realtek\n\tc821  RTL8821CE\n", 37),
+        {"a line of exactly the longest length", realtek + "# " + std::string(1022, 'x') + "\n" + classes,
          "Realtek RTL8821CE"},
+        // Damage anywhere refuses the file, before or after the needed block.
+        {"broken line after the block", realtek + "1af4  Red Hat\n\t\t\tbroken\n" + classes, "?"},
+        {"three tabs before", "0001  A\n\t\t\t0001  broken\n" + whole, "?"},
+        {"bad hex before", "0001  A\n\t00g1  broken\n" + whole, "?"},
+        {"one blank after a vendor id", "0001 A\n" + whole, "?"},
+        {"one blank after a device id", "10ec  Realtek\n\tc820 RTL\n\tc821  RTL8821CE\n" + classes, "?"},
+        {"vendor line with an empty name", "0001  \n" + whole, "?"},
+        {"device before any vendor", "\t0001  orphan\n" + whole, "?"},
+        {"subsystem right after a vendor line", "0001  A\n\t\t0001 0002  orphan\n" + whole, "?"},
+        {"broken inside the needed block", "10ec  Realtek\n\tc821  RTL8821CE\n\tbroken\n" + classes, "?"},
+        {"lower-case letter at column 0", "x 01  not a block\n" + whole, "?"},
+        {"other top-level block", "S 01  something\n\t01  whatever\n" + whole, "?"},
+        {"two carriage returns", realtek + "\r\r\n" + classes, "?"},
+        {"merge marker", realtek + "<<<<<<< local\n" + classes, "?"},
+        {"merge separator", realtek + "=======\n" + classes, "?"},
+        {"device line that lost its tab", "10ec  Realtek\n0139  RTL-8139\n\tc821  RTL8821CE\n" + classes, "?"},
+        {"vendor listed twice", whole.substr(0, realtek.size()) + "10ec  Realtek again\n" + classes, "?"},
+        {"vendors out of order", "1af4  Red Hat\n" + whole, "?"},
+        {"device listed twice in the needed block", "10ec  Realtek\n\tc821  A\n\tc821  B\n" + classes, "?"},
+        {"subsystem listed twice in a needed block",
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n" + classes, "?"},
+        {"device listed twice in another block", "0001  A\n\t0002  X\n\t0002  Y\n" + whole, "Realtek RTL8821CE"},
+        {"vendor after the classes", whole + "1af4  Red Hat\n", "?"},
+        {"interface before any subclass", realtek + "C 02  Network\n\t\t00  prog-if\n", "?"},
+        {"truncated in the needed line", "10ec  Realtek\n\tc8", "?"},
+        {"cut before the classes", realtek + "1af4  Red Hat\n", "?"},
+        {"empty database", "", "?"},
+        {"only classes", classes, "Device 10ec:c821"},
+        {"nul byte in a name", std::string("10ec  Real\0tek\n\tc821  RTL8821CE\n", 32) + classes, "?"},
+        {"nul byte in a comment", std::string("# a\0b\n", 6) + whole, "?"},
+        {"a line one byte too long", realtek + "# " + std::string(1023, 'x') + "\n" + classes, "?"},
     };
     for (const FormatCase& c : cases) {
-        EXPECT_EQ(describe({device(0x10ec, 0xc821)}, c.text), std::vector<std::string>{c.expected})
+        EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x17aa, 0x0001)}, c.text), std::vector<std::string>{c.expected})
             << c.name;
     }
 }
 
-TEST(PciIds, BreakKeepsNamesOfBlocksAlreadyRead) {
-    std::string text = "10ec  Realtek\n\tc821  RTL8821CE\n8000  B\n\t\t\tbroken\n8086  Intel\n";
-    EXPECT_EQ(describe({device(0x10ec, 0xc821), device(0x8086, 0x06f0)}, text),
-              (std::vector<std::string>{"Realtek RTL8821CE", "?"}));
+TEST(PciIds, SupplementFillsOnlyTheLevelsThatAreMissing) {
+    PciIdNames system;
+    system.vendor_listed = system.device_listed = true;
+    system.vendor = u"Intel Corporation";
+    system.device = u"Wireless-AC 9260";
+    PciIdNames table;
+    table.vendor_listed = table.device_listed = table.subsystem_listed = true;
+    table.vendor = u"Intel";
+    table.device = u"Device 2526";
+    table.subsystem = u"Wireless-AC 9462";
+    supplement_pci_id_names(system, table);
+    EXPECT_EQ(utf8_from_utf16(describe_pci_device(device(0x8086, 0x2526, 0x8086, 0x02a4), system)),
+              "Intel Corporation Wireless-AC 9260 (Wireless-AC 9462)");
+    PciIdNames nothing;
+    supplement_pci_id_names(system, nothing);
+    EXPECT_EQ(system.subsystem, u"Wireless-AC 9462");
 }
 
 TEST(PciIds, Utf8Decoding) {
@@ -167,6 +237,8 @@ TEST(PciIds, Utf8Decoding) {
         {"\xc3\xa9", u"\u00e9"},
         {"\xe2\x82\xac", u"\u20ac"},
         {"\xf0\x9d\x84\x9e", u"\U0001d11e"},
+        {"\xc2\x80", u"\u0080"},                 // the first two-byte value
+        {"\xf4\x8f\xbf\xbf", u"\U0010ffff"},     // the last value
         {"\xc0\xaf", u"\ufffd\ufffd"},          // overlong
         {"\xe0\x80\xaf", u"\ufffd\ufffd\ufffd"},  // overlong
         {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd"},  // a surrogate

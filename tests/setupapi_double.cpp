@@ -96,7 +96,7 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
     }
     std::size_t units = adapter.description.size() + (adapter.terminated ? 1 : 0);
     DWORD bytes = static_cast<DWORD>(units * sizeof(char16_t));
-    if (PropertyRegDataType != nullptr) *PropertyRegDataType = REG_SZ;
+    if (PropertyRegDataType != nullptr) *PropertyRegDataType = adapter.type;
     if (RequiredSize != nullptr) *RequiredSize = bytes;
     if (bytes > PropertyBufferSize) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);

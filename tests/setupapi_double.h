@@ -10,6 +10,7 @@
 struct FakeAdapter {
     std::u16string description;
     bool terminated = true;         // stored with its terminator
+    DWORD type = REG_SZ;            // the registry type it is stored as
     DWORD error = ERROR_SUCCESS;    // reading the description fails with this
 };
 

@@ -6,11 +6,29 @@
 #include <fstream>
 #include <map>
 
+#include <dirent.h>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <cstdio>
+
 #include "setupapi_linux.h"
 #include "setupapi_subset.h"
 #include "trace.h"
 
 namespace fs = std::filesystem;
+
+// readdir, with a failure on demand: the test links with --wrap=readdir.
+int readdir_fails_after = -1;  // calls that succeed before one fails; -1: none fails
+extern "C" dirent* __real_readdir(DIR* dir);
+extern "C" dirent* __wrap_readdir(DIR* dir) {
+    if (readdir_fails_after == 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    if (readdir_fails_after > 0) --readdir_fails_after;
+    return __real_readdir(dir);
+}
 
 namespace {
 
@@ -20,7 +38,9 @@ const char* const database =
     "8086  Intel Corporation\n"
     "\t06f0  Comet Lake PCH CNVi WiFi\n"
     "\t\t8086 02a4  Wireless-AC 9462\n"
-    "\t15bc  Ethernet Connection (7) I219-V\n";
+    "\t15bc  Ethernet Connection (7) I219-V\n"
+    "C 02  Network controller\n";
+const std::string classes = "C 02  Network controller\n";
 
 using Attributes = std::map<std::string, std::string>;
 
@@ -150,12 +170,16 @@ TEST_F(LinuxLayer, NoPciBusIsAnEmptySetAndNoSysfsIsAFailure) {
     EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a bus that cannot be listed";
     fs::remove_all(root / "bus");
     EXPECT_EQ(members(), std::vector<std::string>{"no set"});
+    reset();
+    fs::remove_all(root / "bus" / "pci" / "devices");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a bus without its devices";
 }
 
 TEST_F(LinuxLayer, AnEntryThatCannotBeClassifiedFailsTheOpen) {
     const std::pair<const char*, std::string> classes[] = {
         {"short", "0x0280\n"}, {"long", "0x02800000\n"}, {"not hex", "0x02800g\n"},
         {"empty", ""}, {"no 0x", "028000\n"}, {"two newlines", "0x028000\n\n"},
+        {"1x for 0x", "1x028000\n"},
     };
     for (const auto& [why, cls] : classes) {
         reset();
@@ -182,15 +206,16 @@ TEST_F(LinuxLayer, AdapterWhoseIdsCannotBeReadHasNoDescription) {
     add("0000:04:00.0", adapter("0x028000\n", "0x8086\n", "0x06g0\n"));
     add("0000:05:00.0", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n"));  // one subsystem id
     add("0000:06:00.0", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x2a4\n"));
+    add("0000:06:01.0", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "1x8086\n", "0x02a4\n"));
     add("0000:07:00.0", adapter("0x028000\n", "0x8086\n", "0x06f0\n"));  // no subsystem at all
     EXPECT_EQ(members(), (std::vector<std::string>{invalid_data, invalid_data, invalid_data,
-                                                   invalid_data, invalid_data, invalid_data,
+                                                   invalid_data, invalid_data, invalid_data, invalid_data,
                                                    "Intel Corporation Comet Lake PCH CNVi WiFi"}));
 }
 
 TEST_F(LinuxLayer, TheFirstDatabaseThatOpensIsUsed) {
     add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
-    write(top / "other.ids", "10ec  Other\n\tc821  Name\n");
+    write(top / "other.ids", "10ec  Other\n\tc821  Name\n" + classes);
     use({(top / "missing.ids").string(), (top / "other.ids").string(), (top / "pci.ids").string()});
     EXPECT_EQ(members(), std::vector<std::string>{"Other Name"});
     use({(top / "missing.ids").string()});
@@ -209,7 +234,7 @@ TEST_F(LinuxLayer, DescriptionsLongerThanTheBufferAreRefused) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x10ec\n", "0xc822\n"));
     // "V " + device name: 511 units fit in 1024 bytes with the terminator; 512 do not.
     write(top / "long.ids", "10ec  V\n\tc821  " + std::string(509, 'x') + "\n\tc822  " +
-                                std::string(510, 'y') + "\n");
+                                std::string(510, 'y') + "\n" + classes);
     use({(top / "long.ids").string()});
 
     HDEVINFO set = open();
@@ -271,6 +296,73 @@ TEST_F(LinuxLayer, TheSetIsASnapshotTakenAtOpen) {
     EXPECT_TRUE(SetupDiGetDeviceRegistryPropertyW(set, &record, SPDRP_DEVICEDESC, nullptr, buffer,
                                                   sizeof buffer, nullptr));
     EXPECT_TRUE(SetupDiDestroyDeviceInfoList(set));
+}
+
+// The blacklisted models' variants that a database lacks are named by the
+// tool's own table, level by level, and only under their own ids.
+TEST_F(LinuxLayer, TheTableNamesOnlyWhatTheDatabaseLacks) {
+    write(top / "pci.ids",
+          "10ec  Realtek Semiconductor Co., Ltd.\n"
+          "\tc821  Listed c821\n"
+          "8086  Intel Corporation\n"
+          "\t02f0  Comet Lake PCH CNVi WiFi\n"
+          "\t\t8086 00a0  Listed subsystem\n"
+          "\t15bc  Ethernet Connection (7) I219-V\n" + classes);
+    const std::pair<Attributes, std::string> cases[] = {
+        {adapter("0x028000\n", "0x8086\n", "0x30dc\n", "0x8086\n", "0x02a4\n"),
+         "Intel Corporation Device 30dc (Wireless-AC 9462)"},
+        {adapter("0x028000\n", "0x8086\n", "0x02f0\n", "0x8086\n", "0x02a4\n"),
+         "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)"},
+        {adapter("0x028000\n", "0x8086\n", "0x02f0\n", "0x8086\n", "0x00a0\n"),
+         "Intel Corporation Comet Lake PCH CNVi WiFi (Listed subsystem)"},
+        {adapter("0x028000\n", "0x8086\n", "0x02f0\n", "0x17aa\n", "0x02a4\n"),
+         "Intel Corporation Comet Lake PCH CNVi WiFi"},  // another subvendor
+        {adapter("0x020000\n", "0x8086\n", "0x15bc\n", "0x8086\n", "0x02a4\n"),
+         "Intel Corporation Ethernet Connection (7) I219-V"},  // another device
+        {adapter("0x028000\n", "0x8086\n", "0x30dc\n", "0x8086\n", "0x0030\n"),
+         "Intel Corporation Device 30dc"},  // a subsystem the table does not name
+        {adapter("0x028000\n", "0x10ec\n", "0xb821\n", "0x10ec\n", "0xb821\n"),
+         "Realtek Semiconductor Co., Ltd. RTL8821CE PCIe 802.11ac Wireless Network Controller"},
+        {adapter("0x028000\n", "0x10ec\n", "0xc821\n", "0x17aa\n", "0xc024\n"),
+         "Realtek Semiconductor Co., Ltd. Listed c821"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        char address[32];
+        std::snprintf(address, sizeof address, "0000:%02zx:00.0", i + 1);
+        add(address, cases[i].first);
+    }
+    std::vector<std::string> expected;
+    for (const auto& c : cases) expected.push_back(c.second);
+    EXPECT_EQ(members(), expected);
+
+    // The table never stands in for a database that is missing or damaged.
+    use({(top / "missing.ids").string()});
+    EXPECT_EQ(members(), std::vector<std::string>(std::size(cases), not_found));
+    write(top / "cut.ids", "8086  Intel Corporation\n");
+    use({(top / "cut.ids").string()});
+    EXPECT_EQ(members(), std::vector<std::string>(std::size(cases), invalid_data));
+}
+
+// Only a regular file is read: a FIFO would block, a device would never end.
+TEST_F(LinuxLayer, OnlyARegularFileIsADatabase) {
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    ASSERT_EQ(mkfifo((top / "fifo").c_str(), 0600), 0);
+    const std::string read_fault = "error " + std::to_string(ERROR_READ_FAULT);
+    for (const std::string& path : {(top / "fifo").string(), std::string("/dev/zero"), top.string()}) {
+        use({path, (top / "pci.ids").string()});
+        EXPECT_EQ(members(), std::vector<std::string>{read_fault}) << path;
+    }
+}
+
+// A listing that breaks off part way cannot tell every adapter.
+TEST_F(LinuxLayer, AListingErrorPartWayFailsTheOpen) {
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    readdir_fails_after = 3;  // ".", "..", and one adapter
+    std::vector<std::string> got = members();
+    readdir_fails_after = -1;
+    EXPECT_EQ(got, std::vector<std::string>{"no set"});
+    EXPECT_EQ(members().size(), 2u);
 }
 
 }  // namespace

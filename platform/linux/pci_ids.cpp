@@ -8,87 +8,75 @@
 
 namespace {
 
-bool parse_hex4(std::string_view line, std::size_t at, std::uint16_t& value) {
-    if (line.size() < at + 4) return false;
-    int a = hex_digit(line[at]), b = hex_digit(line[at + 1]);
-    int c = hex_digit(line[at + 2]), d = hex_digit(line[at + 3]);
-    if ((a | b | c | d) < 0) return false;
-    value = static_cast<std::uint16_t>(a << 12 | b << 8 | c << 4 | d);
-    return true;
-}
-
-// Two blanks and a name of at least one character from `at` on.
-bool name_at(std::string_view line, std::size_t at, std::string_view& name) {
-    if (line.size() <= at + 2 || line[at] != ' ' || line[at + 1] != ' ') return false;
-    name = line.substr(at + 2);
-    return true;
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The shapes of indented lines up to their names, "\tdddd  " and
-// "\t\tssss dddd  ", for the general parse and the fast one alike. Each reads
-// that many characters from p.
-constexpr std::size_t device_name_at = 7;
-constexpr std::size_t subsystem_name_at = 13;
+bool hex2_at(const char* p) { return (hex_digit(p[0]) | hex_digit(p[1])) >= 0; }
 
 bool hex4_at(const char* p) {
     return (hex_digit(p[0]) | hex_digit(p[1]) | hex_digit(p[2]) | hex_digit(p[3])) >= 0;
 }
 
-bool device_shape(const char* p) {
-    return p[0] == '\t' && hex4_at(p + 1) && p[5] == ' ' && p[6] == ' ';
+std::uint16_t hex4_value(const char* p) {
+    return static_cast<std::uint16_t>(hex_digit(p[0]) << 12 | hex_digit(p[1]) << 8 |
+                                      hex_digit(p[2]) << 4 | hex_digit(p[3]));
 }
 
-bool subsystem_shape(const char* p) {
-    return p[0] == '\t' && p[1] == '\t' && hex4_at(p + 2) && p[6] == ' ' && hex4_at(p + 7) &&
-           p[11] == ' ' && p[12] == ' ';
+// The line shapes up to their names; each is followed by a name of at least one
+// character. Vendors "vvvv  ", devices "\tdddd  ", subsystems "\t\tssss dddd  ";
+// in the list of device classes "C cc  ", "\tss  " and "\t\tpp  ".
+constexpr std::size_t vendor_name_at = 6;
+constexpr std::size_t device_name_at = 7;
+constexpr std::size_t subsystem_name_at = 13;
+constexpr std::size_t class_name_at = 6;
+constexpr std::size_t subclass_name_at = 5;
+constexpr std::size_t interface_name_at = 6;
+
+bool two_blanks(const char* p) { return p[0] == ' ' && p[1] == ' '; }
+
+bool blank_or_comment(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+    return i == n || p[i] == '#';
 }
 
 auto ids_of(const PciIdQuery& q) {
     return std::make_tuple(q.vendor, q.device, q.subvendor, q.subdevice);
 }
 
-void end_vendor_block(PciIdsScan& scan) {
-    if (scan.block == PciIdsScan::Block::vendor && scan.current != nullptr) {
-        for (std::size_t i = scan.current->first; i < scan.current->last; ++i) {
-            scan.names[scan.order[i]].known = true;
-        }
-        scan.current->completed = true;
-        --scan.vendors_pending;
+std::u16string name_of(const char* p, std::size_t n, std::size_t at) {
+    return utf16_from_utf8(std::string_view(p + at, n - at));
+}
+
+bool vendor_line(PciIdsScan& scan, const char* p, std::size_t n) {
+    std::uint16_t id = hex4_value(p);
+    // Vendors stand in ascending order and the list of classes closes the file.
+    // Out of order is a vendor listed twice, a block put on top, or a device
+    // line that lost its tab: none of them can be trusted.
+    if (scan.block == PciIdsScan::Block::device_class || (scan.vendor_seen && id <= scan.last_vendor)) {
+        return false;
     }
-    scan.current = nullptr;
-    scan.device_seen = false;
-    scan.device_first = scan.device_last = 0;
-}
-
-// A name becomes a description: a NUL in it would end the description early.
-bool name_text(std::string_view name, std::u16string& text) {
-    if (name.find('\0') != std::string_view::npos) return false;
-    text = utf16_from_utf8(name);
-    return true;
-}
-
-bool start_vendor_block(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
+    scan.vendor_seen = true;
+    scan.last_vendor = id;
     scan.block = PciIdsScan::Block::vendor;
+    scan.device_seen = scan.device_needed = false;
     auto it = std::lower_bound(scan.vendors.begin(), scan.vendors.end(), id,
                                [](const PciIdsScan::Vendor& v, std::uint16_t x) { return v.id < x; });
-    if (it == scan.vendors.end() || it->id != id || it->completed) return true;
-    scan.current = &*it;
-    std::u16string text;
-    if (!name_text(name, text)) return false;
-    for (std::size_t i = it->first; i < it->last; ++i) {
-        PciIdNames& n = scan.names[scan.order[i]];
-        n.vendor_listed = true;
-        n.vendor = text;
+    scan.current = it != scan.vendors.end() && it->id == id ? &*it : nullptr;
+    if (scan.current == nullptr) return true;
+    scan.devices_listed.reset();
+    std::u16string text = name_of(p, n, vendor_name_at);
+    for (std::size_t i = scan.current->first; i < scan.current->last; ++i) {
+        PciIdNames& names = scan.names[scan.order[i]];
+        names.vendor_listed = true;
+        names.vendor = text;
     }
     return true;
 }
 
-bool device_line(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
+bool device_line(PciIdsScan& scan, const char* p, std::size_t n) {
     scan.device_seen = true;
-    scan.device_first = scan.device_last = 0;
     if (scan.current == nullptr) return true;
+    std::uint16_t id = hex4_value(p + 1);
+    if (scan.devices_listed[id]) return false;
+    scan.devices_listed[id] = true;
     const auto& queries = *scan.queries;
     auto first = scan.order.begin() + static_cast<std::ptrdiff_t>(scan.current->first);
     auto last = scan.order.begin() + static_cast<std::ptrdiff_t>(scan.current->last);
@@ -100,102 +88,90 @@ bool device_line(PciIdsScan& scan, std::uint16_t id, std::string_view name) {
     });
     scan.device_first = static_cast<std::size_t>(lower - scan.order.begin());
     scan.device_last = static_cast<std::size_t>(upper - scan.order.begin());
-    if (lower == upper) return true;
-    std::u16string text;
-    if (!name_text(name, text)) return false;
+    scan.device_needed = lower != upper;
+    if (!scan.device_needed) return true;
+    scan.subsystems_listed.clear();
+    std::u16string text = name_of(p, n, device_name_at);
     for (auto it = lower; it != upper; ++it) {
-        PciIdNames& n = scan.names[*it];
-        if (!n.device_listed) {
-            n.device_listed = true;
-            n.device = text;
-        }
+        scan.names[*it].device_listed = true;
+        scan.names[*it].device = text;
     }
     return true;
 }
 
-bool subsystem_line(PciIdsScan& scan, std::uint16_t subvendor, std::uint16_t subdevice,
-                    std::string_view name) {
+bool subsystem_line(PciIdsScan& scan, const char* p, std::size_t n) {
+    if (!scan.device_seen) return false;
+    if (!scan.device_needed) return true;
+    std::uint16_t subvendor = hex4_value(p + 2), subdevice = hex4_value(p + 7);
+    std::uint32_t key = std::uint32_t{subvendor} << 16 | subdevice;
+    auto& listed = scan.subsystems_listed;
+    if (std::find(listed.begin(), listed.end(), key) != listed.end()) return false;
+    listed.push_back(key);
     for (std::size_t i = scan.device_first; i < scan.device_last; ++i) {
         const PciIdQuery& q = (*scan.queries)[scan.order[i]];
-        PciIdNames& n = scan.names[scan.order[i]];
-        if (q.has_subsystem && q.subvendor == subvendor && q.subdevice == subdevice &&
-            !n.subsystem_listed) {
-            if (!name_text(name, n.subsystem)) return false;
-            n.subsystem_listed = true;
+        if (q.has_subsystem && q.subvendor == subvendor && q.subdevice == subdevice) {
+            scan.names[scan.order[i]].subsystem_listed = true;
+            scan.names[scan.order[i]].subsystem = name_of(p, n, subsystem_name_at);
         }
     }
     return true;
 }
 
-bool blank_or_comment(std::string_view line) {
-    std::size_t first = line.find_first_not_of(" \t");
-    return first == std::string_view::npos || line[first] == '#';
+void class_line(PciIdsScan& scan) {
+    scan.block = PciIdsScan::Block::device_class;
+    scan.current = nullptr;
+    scan.device_seen = scan.device_needed = scan.subclass_seen = false;
+    scan.classes_seen = true;
 }
 
-// False when the line breaks the format. Every line is checked, so the common
-// ones (devices and subsystems of other vendors) come first.
-bool scan_line(PciIdsScan& scan, std::string_view line) {
-    if (!line.empty() && (line.back() == '\r' || is_blank(line.back()))) line.remove_suffix(1);
-    if (line.empty()) return true;
-
-    std::uint16_t id = 0, sub = 0;
-    std::string_view name;
-    if (line[0] != '\t') {
-        if (line[0] == ' ' || line[0] == '#') return blank_or_comment(line);
-        end_vendor_block(scan);
-        if (parse_hex4(line, 0, id) && name_at(line, 4, name)) {
-            return start_vendor_block(scan, id, name);
-        }
-        if (line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && line[1] == ' ') {
-            scan.block = PciIdsScan::Block::other;
-            return true;
-        }
-        return false;
-    }
-    if (scan.block == PciIdsScan::Block::other) return true;  // classes and the like: no vendors
-    bool in_vendor = scan.block == PciIdsScan::Block::vendor;
-    if (line.size() > subsystem_name_at && subsystem_shape(line.data())) {
-        parse_hex4(line, 2, sub);
-        parse_hex4(line, 7, id);
-        return in_vendor && scan.device_seen &&
-               subsystem_line(scan, sub, id, line.substr(subsystem_name_at));
-    }
-    if (line.size() > device_name_at && device_shape(line.data())) {
-        parse_hex4(line, 1, id);
-        return in_vendor && device_line(scan, id, line.substr(device_name_at));
-    }
-    return blank_or_comment(line);
-}
-
-bool scan_wants_more(const PciIdsScan& scan) { return !scan.broken && scan.vendors_pending > 0; }
-
-// Most of the file is the blocks of vendors that nobody asked for: their device
-// and subsystem lines are checked here in place, without the general parse.
-// Returns where the first line it does not take starts.
-const char* skip_foreign_lines(PciIdsScan& scan, const char* p, const char* end) {
-    while (end - p > static_cast<std::ptrdiff_t>(subsystem_name_at + 2) && p[0] == '\t') {
-        // At least two characters of name, so that the one trailing character a
-        // line may shed still leaves a name.
-        bool device = false;
-        std::size_t shortest = 1;  // a class block's lines
+// False when the line breaks the format. The common lines (devices and
+// subsystems of vendors nobody asked for) are told first.
+bool scan_line(PciIdsScan& scan, const char* p, std::size_t n) {
+    if (n > 0 && (p[n - 1] == '\r' || p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
+    if (n == 0) return true;
+    if (p[0] == '\t') {
+        bool second_tab = n > 1 && p[1] == '\t';
         if (scan.block == PciIdsScan::Block::vendor) {
-            device = p[1] != '\t';
-            if (device ? !device_shape(p) : !scan.device_seen || !subsystem_shape(p)) break;
-            shortest = (device ? device_name_at : subsystem_name_at) + 2;
+            if (second_tab && n > subsystem_name_at && hex4_at(p + 2) && p[6] == ' ' &&
+                hex4_at(p + 7) && two_blanks(p + 11)) {
+                return subsystem_line(scan, p, n);
+            }
+            if (!second_tab && n > device_name_at && hex4_at(p + 1) && two_blanks(p + 5)) {
+                return device_line(scan, p, n);
+            }
+        } else if (scan.block == PciIdsScan::Block::device_class) {
+            if (second_tab && n > interface_name_at && hex2_at(p + 2) && two_blanks(p + 4)) {
+                return scan.subclass_seen;
+            }
+            if (!second_tab && n > subclass_name_at && hex2_at(p + 1) && two_blanks(p + 3)) {
+                scan.subclass_seen = true;
+                return true;
+            }
         }
-        const char* nl = static_cast<const char*>(std::memchr(p + 1, '\n', end - p - 1));
-        if (nl == nullptr || nl - p < static_cast<std::ptrdiff_t>(shortest)) break;
-        scan.device_seen = scan.device_seen || device;
-        p = nl + 1;
+        return blank_or_comment(p, n);
     }
-    return p;
+    if (p[0] == '#') return true;
+    if (n > vendor_name_at && hex4_at(p) && two_blanks(p + 4)) return vendor_line(scan, p, n);
+    if (n > class_name_at && p[0] == 'C' && p[1] == ' ' && hex2_at(p + 2) && two_blanks(p + 4)) {
+        class_line(scan);
+        return true;
+    }
+    return blank_or_comment(p, n);
+}
+
+bool break_scan(PciIdsScan& scan) {
+    scan.broken = true;
+    scan.carry.clear();
+    return false;
 }
 
 }  // namespace
 
-void begin_pci_ids_scan(PciIdsScan& scan, const std::vector<PciIdQuery>& queries) {
+void begin_pci_ids_scan(PciIdsScan& scan, const std::vector<PciIdQuery>& queries,
+                        bool needs_classes) {
     scan = PciIdsScan{};
     scan.queries = &queries;
+    scan.needs_classes = needs_classes;
     scan.names.assign(queries.size(), PciIdNames{});
     scan.order.resize(queries.size());
     for (std::size_t i = 0; i < queries.size(); ++i) scan.order[i] = i;
@@ -204,55 +180,78 @@ void begin_pci_ids_scan(PciIdsScan& scan, const std::vector<PciIdQuery>& queries
     for (std::size_t i = 0; i < scan.order.size(); ++i) {
         std::uint16_t vendor = queries[scan.order[i]].vendor;
         if (scan.vendors.empty() || scan.vendors.back().id != vendor) {
-            scan.vendors.push_back({vendor, i, i, false});
+            scan.vendors.push_back({vendor, i, i});
         }
         scan.vendors.back().last = i + 1;
     }
-    scan.vendors_pending = scan.vendors.size();
 }
 
 bool feed_pci_ids(PciIdsScan& scan, std::string_view text) {
-    while (scan_wants_more(scan)) {
-        if (scan.carry.empty() && scan.current == nullptr && scan.block != PciIdsScan::Block::none) {
-            const char* rest = skip_foreign_lines(scan, text.data(), text.data() + text.size());
-            text.remove_prefix(static_cast<std::size_t>(rest - text.data()));
-        }
-        std::size_t end = text.find('\n');
-        if (end == std::string_view::npos) {
-            scan.carry.append(text);
-            return true;
-        }
-        bool ok;
-        if (scan.carry.empty()) {
-            ok = scan_line(scan, text.substr(0, end));
-        } else {
-            scan.carry.append(text.substr(0, end));
-            ok = scan_line(scan, scan.carry);
-            scan.carry.clear();
-        }
-        scan.broken = !ok;
-        text.remove_prefix(end + 1);
+    if (scan.broken) return false;
+    scan.bytes += text.size();
+    // The file is text: a NUL byte anywhere in it is damage.
+    if (scan.bytes > pci_ids_max_bytes || std::memchr(text.data(), '\0', text.size()) != nullptr) {
+        return break_scan(scan);
     }
-    return false;
-}
-
-void finish_pci_ids_scan(PciIdsScan& scan) {
-    if (scan_wants_more(scan) && !scan.carry.empty()) {
-        scan.broken = !scan_line(scan, scan.carry);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (!scan.carry.empty()) {
+        auto nl = static_cast<const char*>(std::memchr(p, '\n', text.size()));
+        std::size_t take = static_cast<std::size_t>((nl != nullptr ? nl : end) - p);
+        if (scan.carry.size() + take > pci_ids_max_line) return break_scan(scan);
+        scan.carry.append(p, take);
+        if (nl == nullptr) return true;
+        if (!scan_line(scan, scan.carry.data(), scan.carry.size())) return break_scan(scan);
         scan.carry.clear();
+        p = nl + 1;
     }
-    if (scan.broken) return;
-    end_vendor_block(scan);
-    for (PciIdNames& n : scan.names) n.known = true;  // the rest are not listed
+    while (p != end) {
+        auto nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        std::size_t n = static_cast<std::size_t>((nl != nullptr ? nl : end) - p);
+        if (n > pci_ids_max_line) return break_scan(scan);
+        if (nl == nullptr) {
+            scan.carry.assign(p, n);
+            break;
+        }
+        if (!scan_line(scan, p, n)) return break_scan(scan);
+        p = nl + 1;
+    }
+    return true;
 }
 
-std::vector<PciIdNames> lookup_pci_ids(const std::vector<PciIdQuery>& queries,
-                                       std::string_view text) {
+bool finish_pci_ids_scan(PciIdsScan& scan) {
+    if (!scan.broken && !scan.carry.empty() &&
+        !scan_line(scan, scan.carry.data(), scan.carry.size())) {
+        break_scan(scan);
+    }
+    scan.carry.clear();
+    if (scan.needs_classes && !scan.classes_seen) scan.broken = true;
+    return !scan.broken;
+}
+
+bool lookup_pci_ids(const std::vector<PciIdQuery>& queries, std::string_view text,
+                    std::vector<PciIdNames>& names) {
     PciIdsScan scan;
     begin_pci_ids_scan(scan, queries);
     feed_pci_ids(scan, text);
-    finish_pci_ids_scan(scan);
-    return std::move(scan.names);
+    bool whole = finish_pci_ids_scan(scan);
+    names = whole ? std::move(scan.names) : std::vector<PciIdNames>{};
+    return whole;
+}
+
+void supplement_pci_id_names(PciIdNames& names, const PciIdNames& more) {
+    if (!names.vendor_listed && more.vendor_listed) {
+        names.vendor_listed = true;
+        names.vendor = more.vendor;
+    }
+    if (!names.device_listed && more.device_listed) {
+        names.device_listed = true;
+        names.device = more.device;
+    }
+    if (!names.subsystem_listed && more.subsystem_listed) {
+        names.subsystem_listed = true;
+        names.subsystem = more.subsystem;
+    }
 }
 
 std::u16string describe_pci_device(const PciIdQuery& query, const PciIdNames& names) {

@@ -1,7 +1,9 @@
 // Device names from the PCI ID database (pci.ids), looked up in one pass over
-// the file for every device of a set at once.
+// the whole file for every device of a set at once. The file is trusted only
+// whole: every line is checked, and any break refuses every lookup.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +19,6 @@ struct PciIdQuery {
 };
 
 struct PciIdNames {
-    bool known = false;  // the lookup for it completed: its vendor's block was read to its end
     bool vendor_listed = false;
     bool device_listed = false;
     bool subsystem_listed = false;
@@ -26,36 +27,55 @@ struct PciIdNames {
     std::u16string subsystem;
 };
 
-// Feeds the database text in pieces of any size and collects the names of
-// every query. It never holds more of the file than the current line.
+// The longest line, and the most text, that a database may have.
+constexpr std::size_t pci_ids_max_line = 1024;
+constexpr std::uint64_t pci_ids_max_bytes = std::uint64_t{64} << 20;
+
+// Takes the text in pieces of any size. It holds no more of the file than one
+// line, plus a bit for each device ID in a needed vendor's block.
 struct PciIdsScan {
     struct Vendor {
         std::uint16_t id;
         std::size_t first, last;  // its queries in `order`
-        bool completed;
     };
-    std::vector<std::size_t> order;  // query indices sorted by their ids
-    std::vector<Vendor> vendors;
-    std::size_t vendors_pending = 0;
-    enum class Block { none, vendor, other } block = Block::none;
-    Vendor* current = nullptr;  // the needed vendor whose block this is
-    bool device_seen = false;  // a device line opened a block for subsystem lines
-    std::size_t device_first = 0, device_last = 0;  // its queries in `order`
-    bool broken = false;
-    std::string carry;
     const std::vector<PciIdQuery>* queries = nullptr;
+    std::vector<std::size_t> order;  // query indices sorted by their ids
+    std::vector<Vendor> vendors;     // the vendors asked for, by id
     std::vector<PciIdNames> names;
+    bool needs_classes = true;  // a whole database ends in its list of device classes
+
+    enum class Block { none, vendor, device_class } block = Block::none;
+    const Vendor* current = nullptr;  // the needed vendor whose block this is
+    bool device_seen = false;         // subsystem lines may follow
+    bool subclass_seen = false;       // programming interface lines may follow
+    bool device_needed = false;       // the current device is asked for
+    std::size_t device_first = 0, device_last = 0;  // its queries in `order`
+    bool vendor_seen = false;
+    std::uint16_t last_vendor = 0;
+    std::bitset<65536> devices_listed;             // in the current needed vendor's block
+    std::vector<std::uint32_t> subsystems_listed;  // in the current needed device's block
+    bool classes_seen = false;
+    bool broken = false;
+    std::uint64_t bytes = 0;
+    std::string carry;  // the start of a line that the next piece ends
 };
 
-void begin_pci_ids_scan(PciIdsScan& scan, const std::vector<PciIdQuery>& queries);
-// False once the scan needs no more text: done, or the format broke.
+// `needs_classes` false: a fragment in the database's syntax, not a whole file.
+void begin_pci_ids_scan(PciIdsScan& scan, const std::vector<PciIdQuery>& queries,
+                        bool needs_classes = true);
+// False once the text broke the format: nothing more needs to be read.
 bool feed_pci_ids(PciIdsScan& scan, std::string_view text);
-// At the end of the text. Queries whose vendor is not listed become known.
-void finish_pci_ids_scan(PciIdsScan& scan);
+// At the end of the text: true when it was whole, and the names can be used.
+bool finish_pci_ids_scan(PciIdsScan& scan);
 
-// Looks the queries up in the text of a whole database, in one pass.
-std::vector<PciIdNames> lookup_pci_ids(const std::vector<PciIdQuery>& queries,
-                                       std::string_view text);
+// Looks the queries up in the text of a whole database, in one pass; false,
+// with no names, when the text is not a whole, well-formed database.
+bool lookup_pci_ids(const std::vector<PciIdQuery>& queries, std::string_view text,
+                    std::vector<PciIdNames>& names);
+
+// Fills in, level by level, what `names` lacks from `more`: a vendor, device or
+// subsystem name that `names` already has is kept.
+void supplement_pci_id_names(PciIdNames& names, const PciIdNames& more);
 
 // The description in the forms lspci shows: "Vendor Device (Subsystem)",
 // "Vendor Device", "Vendor Device dddd", "Device vvvv:dddd".

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "blacklisted_variants.h"
 #include "pci_ids.h"
 #include "pci_ids_paths.h"
 #include "pci_sysfs.h"
@@ -83,15 +84,51 @@ void read_ids(Member& member) {
                     static_cast<std::uint16_t>(subdevice)};
 }
 
-int open_database() {
+// The first database that opens, as long as it is a regular file: a FIFO would
+// block, and a device such as /dev/zero never ends.
+int open_database(DWORD& failure) {
     for (const std::string& path : database_paths) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) return fd;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            failure = ERROR_READ_FAULT;
+            return -1;
+        }
+        return fd;
     }
+    failure = ERROR_FILE_NOT_FOUND;
     return -1;
 }
 
-// One pass over the database for every member whose ids were read.
+// Reads the whole database through the scan; false, with the reason, when it
+// cannot be read or is not whole.
+bool scan_database(PciIdsScan& scan, DWORD& failure) {
+    int fd = open_database(failure);
+    if (fd < 0) return false;
+    static char chunk[65536];
+    bool read_whole = false;
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            read_whole = n == 0;
+            break;
+        }
+        if (!feed_pci_ids(scan, {chunk, static_cast<std::size_t>(n)})) break;
+    }
+    ::close(fd);
+    if (!read_whole) {
+        failure = scan.broken ? ERROR_INVALID_DATA : ERROR_READ_FAULT;
+        return false;
+    }
+    failure = ERROR_INVALID_DATA;
+    return finish_pci_ids_scan(scan);
+}
+
+// One pass over the database for every member whose ids were read; then the
+// names it lacks for the blacklisted models' variants.
 void describe_members(DeviceSet& set) {
     std::vector<PciIdQuery> queries;
     std::vector<Member*> asked;
@@ -103,38 +140,23 @@ void describe_members(DeviceSet& set) {
     }
     if (queries.empty()) return;
 
-    DWORD failure = ERROR_INVALID_DATA;  // the format broke before the lookup was done
     PciIdsScan scan;
     begin_pci_ids_scan(scan, queries);
-    int fd = open_database();
-    if (fd < 0) {
-        failure = ERROR_FILE_NOT_FOUND;
-    } else {
-        static char chunk[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                failure = ERROR_READ_FAULT;
-                break;
-            }
-            if (n == 0) {
-                finish_pci_ids_scan(scan);
-                break;
-            }
-            if (!feed_pci_ids(scan, {chunk, static_cast<std::size_t>(n)})) {
-                finish_pci_ids_scan(scan);
-                break;
-            }
-        }
-        ::close(fd);
+    DWORD failure = ERROR_SUCCESS;
+    if (!scan_database(scan, failure)) {
+        for (Member* m : asked) m->error = failure;
+        return;
+    }
+    PciIdsScan variants;
+    begin_pci_ids_scan(variants, queries, false);
+    feed_pci_ids(variants, blacklisted_variants_ids);
+    if (!finish_pci_ids_scan(variants)) {
+        for (Member* m : asked) m->error = ERROR_INVALID_DATA;
+        return;
     }
     for (std::size_t i = 0; i < asked.size(); ++i) {
-        if (fd >= 0 && scan.names[i].known) {
-            asked[i]->description = describe_pci_device(queries[i], scan.names[i]);
-        } else {
-            asked[i]->error = failure;
-        }
+        supplement_pci_id_names(scan.names[i], variants.names[i]);
+        asked[i]->description = describe_pci_device(queries[i], scan.names[i]);
     }
 }
 
@@ -143,8 +165,10 @@ bool list_network_devices(DeviceSet& set) {
     struct stat st;
     if (::stat((sysfs_root + "/bus").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     std::string devices = sysfs_root + "/bus/pci/devices";
+    // No PCI bus: no adapters. A bus without its list of devices is damage.
+    if (::stat((sysfs_root + "/bus/pci").c_str(), &st) != 0) return errno == ENOENT;
     DIR* dir = ::opendir(devices.c_str());
-    if (dir == nullptr) return errno == ENOENT;  // no PCI bus: no adapters
+    if (dir == nullptr) return false;
     bool ok = true;
     for (;;) {
         errno = 0;
