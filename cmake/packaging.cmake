@@ -1,12 +1,33 @@
-# Install rules and packages: a Debian package on Linux, a zip on Windows.
+# Install rules and packages: a Debian package and a tarball on Linux, a zip on
+# Windows. Two builds of the same commit give the same bytes.
 set(ADAPTER_CHECK_MAINTAINER "adapter_check developers <maintainers@adapter-check.org>"
     CACHE STRING "The maintainer named in the packages")
 set(ADAPTER_CHECK_RELEASE_DATE "2026-12-18")
 set(ADAPTER_CHECK_CHANGELOG_DATE "Fri, 18 Dec 2026 12:00:00 +0000")
 
+# Every time stamp in a package is the last commit's time, or without git the
+# release date above, whatever the clock or time zone of the build.
+set(ADAPTER_CHECK_SOURCE_DATE_EPOCH 1797595200)
+find_package(Git QUIET)
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE commit_time
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE git_status)
+  if(git_status EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
+    set(ADAPTER_CHECK_SOURCE_DATE_EPOCH ${commit_time})
+  endif()
+endif()
+# Whatever the umask, the packages' folders and files get the same modes.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_per_generator.cmake)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_per_generator.cmake.in
+               ${CPACK_PROJECT_CONFIG_FILE} @ONLY)
+
 if(WIN32)
-  install(TARGETS adapter_check RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(TARGETS adapter_check RUNTIME DESTINATION . COMPONENT program)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT program)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "adapter_check-${PROJECT_VERSION}-windows-x86_64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
@@ -25,19 +46,28 @@ else()
   endforeach()
   add_custom_target(compressed_docs ALL DEPENDS adapter_check.1.gz changelog.gz)
 
-  install(TARGETS adapter_check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The program and its manual page go into both packages; the Debian package
+  # adds its copyright and changelog, the tarball the README and the licence.
+  install(TARGETS adapter_check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/adapter_check.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${doc_dir})
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+          DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 
-  set(CPACK_GENERATOR DEB)
+  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_DEBIAN_PACKAGE_NAME adapter-check)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The program is static: it needs the database and nothing else.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "pci.ids")
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  set(CPACK_PACKAGE_FILE_NAME "adapter_check-${PROJECT_VERSION}-linux-x86_64")
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()
 
 set(CPACK_STRIP_FILES ON)

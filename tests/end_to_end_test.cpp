@@ -1,17 +1,36 @@
-// The real adapter_check under umockdev's fake sysfs, with the system's PCI ID
-// database: whole outputs, exit statuses, and nothing on standard error.
+// The real adapter_check, as shipped, under a fake sysfs with the system's PCI
+// ID database: whole outputs, exit statuses, and nothing on standard error.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "reference_pci_ids.h"
 #include "run_command.h"
 
 namespace {
 
 const std::string listing =
     "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string shell_word(const std::string& s) { return "'" + s + "'"; }
+
+// Runs the program under the fake system; its standard error must stay empty.
+CommandResult run_program(const std::string& options, const std::string& args) {
+    std::string errors = scratch("stderr");
+    CommandResult got = run_command(in_fake_system(options, shell_word(ADAPTER_CHECK) + " " + args) +
+                                    " 2>" + shell_word(errors));
+    EXPECT_EQ(read_file(errors), "");
+    return got;
+}
 
 struct Case {
     const char* name;
@@ -46,21 +65,119 @@ class EndToEnd : public testing::TestWithParam<Case> {};
 
 TEST_P(EndToEnd, UnderAFakeSysfs) {
     const Case& c = GetParam();
-    std::string errors = testing::TempDir() + "adapter_check_stderr";
-    std::string command = UMOCKDEV_RUN;
-    if (c.fixture != nullptr) {
-        command += std::string(" --device '") + FIXTURES "/" + c.fixture + ".umockdev'";
-    }
-    command += std::string(" -- '") + ADAPTER_CHECK + "' " + c.args + " 2>'" + errors + "'";
-
-    CommandResult got = run_command(command);
+    std::string options;
+    if (c.fixture != nullptr) options = "--records " + shell_word(std::string(FIXTURES "/") + c.fixture + ".umockdev");
+    CommandResult got = run_program(options, c.args);
     EXPECT_EQ(got.output, c.output);
     EXPECT_EQ(got.status, c.status);
-    std::ifstream err(errors);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEnd, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every known PCI ID pair of the blacklisted models, one adapter at a time,
+// with the system's database. The expected description comes from a plain
+// reading of that database, with the model's name where the database has none.
+struct Variant {
+    std::string model, name;
+    std::uint16_t vendor, device, subvendor, subdevice;
+};
+
+std::vector<Variant> known_variants() {
+    std::vector<Variant> out;
+    std::istringstream in(read_file(DATA "/blacklisted-model-pci-ids.tsv"));
+    bool header = true;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+        auto hex = [](const std::string& s) { return static_cast<std::uint16_t>(std::stoul(s, nullptr, 16)); };
+        Variant v{f.at(0), f.at(5), hex(f.at(1)), hex(f.at(2)), 0, 0};
+        if (f.at(3) == "any") {
+            // The device's own ids as its subsystem, and another vendor's.
+            for (auto [sv, sd] : {std::pair{v.vendor, v.device}, std::pair<std::uint16_t, std::uint16_t>{0x1b9a, 0x7a01}}) {
+                v.subvendor = sv;
+                v.subdevice = sd;
+                out.push_back(v);
+            }
+        } else {
+            v.subvendor = hex(f.at(3));
+            v.subdevice = hex(f.at(4));
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+std::string system_database() {
+    std::string paths = PCI_IDS_PATHS;
+    for (std::size_t start = 0; start <= paths.size();) {
+        std::size_t end = paths.find(':', start);
+        if (end == std::string::npos) end = paths.size();
+        std::string text = read_file(paths.substr(start, end - start));
+        if (!text.empty()) return text;
+        start = end + 1;
+    }
+    return "";
+}
+
+TEST(KnownVariants, EveryOneIsSeenWithTheSystemDatabase) {
+    std::vector<Variant> variants = known_variants();
+    ASSERT_EQ(variants.size(), 78u) << "76 rows, two of them for any subsystem";
+    std::vector<reference::Query> queries;
+    for (const Variant& v : variants) queries.push_back({v.vendor, v.device, true, v.subvendor, v.subdevice});
+    auto names = reference::lookup(queries, system_database());
+    ASSERT_TRUE(names.has_value()) << "the system's database is whole";
+
+    std::string records = scratch("variant.umockdev");
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        const Variant& v = variants[i];
+        const reference::Entry& e = (*names)[i];
+        char ids[128];
+        std::snprintf(ids, sizeof ids, "A: vendor=0x%04x\\n\nA: device=0x%04x\\n\n"
+                      "A: subsystem_vendor=0x%04x\\n\nA: subsystem_device=0x%04x\\n\n",
+                      v.vendor, v.device, v.subvendor, v.subdevice);
+        std::ofstream(records, std::ios::binary)
+            << "P: /devices/pci0000:00/0000:00:14.3\nE: SUBSYSTEM=pci\nA: class=0x028000\\n\n" << ids;
+
+        bool any_subsystem = v.model == "RTL8821CE";
+        char device_id[8];
+        std::snprintf(device_id, sizeof device_id, "%04x", v.device);
+        ASSERT_TRUE(e.has_vendor);
+        std::string description = e.vendor + " " +
+            (e.has_device ? e.device : any_subsystem ? v.name : std::string("Device ") + device_id);
+        if (e.has_subsystem) {
+            description += " (" + e.subsystem + ")";
+        } else if (!any_subsystem) {
+            description += " (" + v.name + ")";
+        }
+        std::string entry = v.model == "9462" ? "(Intel, 9462)" : "(Realtek, RTL8821CE)";
+        CommandResult got = run_program("--records " + shell_word(records), "/v");
+        EXPECT_EQ(got.output, listing + "#1: " + description + "\nBlacklisted device " + entry + " detected.\n0")
+            << std::hex << v.vendor << ":" << v.device << " " << v.subvendor << ":" << v.subdevice;
+        EXPECT_EQ(got.status, 0);
+    }
+}
+
+#ifdef STATIC_PROGRAM
+// The shipped program needs nothing of the system: in an empty root that holds
+// only it, a fake sysfs and a database, it answers as it does outside.
+TEST(StaticProgram, RunsInAnEmptyRoot) {
+    std::string database = scratch("chroot.ids");
+    std::ofstream(database, std::ios::binary) << system_database();
+    const std::string options = "--records " + shell_word(FIXTURES "/realtek_after_clean.umockdev") +
+                                " --database " + shell_word(database);
+    CommandResult outside = run_program(options, "/v");
+    CommandResult inside = run_program(options + " --chroot", "/v");
+    EXPECT_EQ(inside.output, outside.output);
+    EXPECT_EQ(inside.status, outside.status);
+    EXPECT_EQ(outside.output, cases[5].output);
+}
+#endif
 
 }  // namespace

@@ -49,21 +49,25 @@ const std::string ethernet = pci("0000:00:1f.6", "0x020000\\n");
 const std::string wifi_9462 =
     pci("0000:00:14.3", "0x028000\\n", "0x8086\\n", "0x06f0\\n", "0x8086\\n", "0x02a4\\n");
 
-// Runs the program with "/v" under the fake sysfs; `tweak` runs first, with $SYS
-// naming the fake tree, and `redirect` applies to the program's standard output.
-CommandResult run(const std::string& devices, const std::string& tweak,
-            const std::optional<std::string>& db, const std::string& redirect = "",
-            const std::string& wrapper = "exec") {
-    std::string records = testing::TempDir() + "adapter_check_fault.umockdev";
+// Runs the program with "/v" under the fake system; `tweak` runs first, with
+// $SYS naming the fake sysfs and $DB the database, `wrapper` stands before the
+// program, and `redirect` applies to the run's standard streams.
+std::string run_line(const std::string& devices, const std::optional<std::string>& db,
+                     const std::string& tweak = "", const std::string& wrapper = "",
+                     const std::string& program = ADAPTER_CHECK) {
+    std::string records = scratch("fault.umockdev");
+    std::string database = scratch("fault.ids");
     std::ofstream(records, std::ios::binary) << devices;
-    std::remove(FIXTURE_DATABASE);
-    if (db) std::ofstream(FIXTURE_DATABASE, std::ios::binary) << *db;
+    if (db) std::ofstream(database, std::ios::binary) << *db;
+    std::string options = devices.empty() ? "" : "--records '" + records + "'";
+    options += " --database '" + (db ? database : "none") + "' --tweak '" + tweak + "'";
+    return in_fake_system(options, wrapper + " '" + program + "' /v");
+}
 
-    std::string script = "SYS=\"$UMOCKDEV_DIR/sys\"; " + tweak + "\n" + wrapper +
-                         " \"$0\" /v " + redirect;
-    std::string command = std::string(UMOCKDEV_RUN) + (devices.empty() ? "" : " --device '" + records + "'") +
-                          " -- sh -c '" + script + "' '" + ADAPTER_CHECK_FIXTURE_DB + "'";
-    return run_command(command);
+CommandResult run(const std::string& devices, const std::string& tweak,
+                  const std::optional<std::string>& db, const std::string& redirect = "",
+                  const std::string& wrapper = "", const std::string& program = ADAPTER_CHECK) {
+    return run_command(run_line(devices, db, tweak, wrapper, program) + " " + redirect);
 }
 
 struct Fault {
@@ -118,7 +122,7 @@ const Fault faults[] = {
      database, property_failed, 0, ""},
     // the database
     {"no database", ethernet, "", std::nullopt, property_failed, 0, ""},
-    {"database cannot be read", ethernet, "mkdir \"" FIXTURE_DATABASE "\"", std::nullopt,
+    {"database cannot be read", ethernet, "rm \"$DB\"; mkdir \"$DB\"", database,
      property_failed, 0, ""},
     {"empty database", ethernet, "", "", property_failed, 0, ""},
     {"truncated in the needed id", ethernet, "", "8086  Intel Corporation\n\t15b", property_failed, 0, ""},
@@ -153,8 +157,8 @@ const Fault faults[] = {
      property_failed, 0, ""},
     {"a 200 KB line", ethernet, "", intel_block_with("# " + std::string(200000, 'x')), property_failed, 0, ""},
     {"a line just short enough", ethernet, "", intel_block_with("# " + std::string(1022, 'x')), clean_i219, 1, ""},
-    {"the database is a FIFO", ethernet, "mkfifo \"" FIXTURE_DATABASE "\"", std::nullopt, property_failed, 0, ""},
-    {"the database is /dev/zero", ethernet, "ln -s /dev/zero \"" FIXTURE_DATABASE "\"", std::nullopt,
+    {"the database is a FIFO", ethernet, "rm \"$DB\"; mkfifo \"$DB\"", database, property_failed, 0, ""},
+    {"the database is /dev/zero", ethernet, "rm \"$DB\"; ln -s /dev/zero \"$DB\"", database,
      property_failed, 0, ""},
     {"vendor block without devices", ethernet, "", "8086  Intel Corporation\n8087  Next\n" + classes,
      listing + "#1: Intel Corporation Device 15bc\nSuccess\n1", 1, ""},
@@ -175,7 +179,7 @@ const Fault faults[] = {
 TEST(FaultTable, EveryFaultGetsItsAnswer) {
     for (const Fault& f : faults) {
         // Nothing may hang: a run that does not end is killed and fails the row.
-        CommandResult got = run(f.devices, f.tweak, f.database, f.redirect, "exec timeout -s KILL 10");
+        CommandResult got = run(f.devices, f.tweak, f.database, f.redirect, "timeout -s KILL 10");
         EXPECT_EQ(got.output, f.output) << f.fault;
         EXPECT_EQ(got.status, f.status) << f.fault;
     }
@@ -184,8 +188,8 @@ TEST(FaultTable, EveryFaultGetsItsAnswer) {
 // A reader that leaves before the answer is written does not change it.
 TEST(FaultTable, AReaderThatLeavesDoesNotChangeTheExitStatus) {
     for (const auto& [devices, status] : {std::pair{ethernet, "1"}, std::pair{wifi_9462, "0"}}) {
-        CommandResult got = run(devices, "exec 3>&1", database, "; echo $? >&3) | true",
-                                "(sleep 0.2; ");
+        CommandResult got = run_command("{ (sleep 0.2; " + run_line(devices, database) +
+                                        "; echo $? >&3) | true; } 3>&1");
         EXPECT_EQ(got.output, std::string(status) + "\n");
     }
 }
@@ -207,18 +211,18 @@ TEST(FaultTable, HundredsOfAdaptersAreAllExamined) {
     }
     expected += "Success\n1";
     // Each attribute file is closed once read: 16 descriptors are plenty.
-    CommandResult got = run(devices, "ulimit -n 16", database);
+    CommandResult got = run(devices, "", database, "", PRLIMIT " --nofile=16");
     EXPECT_EQ(got.output, expected);
     EXPECT_EQ(got.status, 1);
 
 #ifdef STRACE
-    std::string log = testing::TempDir() + "adapter_check_strace.log";
-    got = run(devices, "", database, "", "exec " + std::string(STRACE) + " -f -e trace=openat -o " + log);
+    std::string log = scratch("strace.log");
+    got = run(devices, "", database, "", std::string(STRACE) + " -f -e trace=openat -o " + log);
     EXPECT_EQ(got.output, expected);
     std::ifstream in(log);
     int opens = 0;
     for (std::string line; std::getline(in, line);) {
-        if (line.find(FIXTURE_DATABASE) != std::string::npos) ++opens;
+        if (line.find("pci.ids") != std::string::npos && line.find("ENOENT") == std::string::npos) ++opens;
     }
     EXPECT_EQ(opens, 1);
 #endif
@@ -241,7 +245,7 @@ TEST(FaultTable, CleanUnderValgrind) {
         {"no database", ethernet, "", std::nullopt, property_failed, 0, ""},
     };
     for (const Fault& f : cases) {
-        CommandResult got = run(f.devices, f.tweak, f.database, "", "exec " + memcheck);
+        CommandResult got = run(f.devices, f.tweak, f.database, "", memcheck, MEMCHECK_PROGRAM);
         EXPECT_EQ(got.output, f.output) << f.fault;
         EXPECT_EQ(got.status, f.status) << f.fault;
     }

@@ -2,14 +2,22 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+
+#include <gtest/gtest.h>
 
 struct CommandResult {
     std::string output;
     int status;  // the exit status, or -1 when the command did not exit
 };
+
+// A file of this test process's own, so that tests may run side by side.
+inline std::string scratch(const std::string& name) {
+    return testing::TempDir() + "adapter_check_" + std::to_string(getpid()) + "_" + name;
+}
 
 inline CommandResult run_command(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
@@ -20,3 +28,12 @@ inline CommandResult run_command(const std::string& command) {
     int status = pclose(pipe);
     return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
+
+#ifdef IN_FAKE_SYSTEM
+// The command line that runs `command` (the program and its arguments, shell
+// words) under a fake system; `options` are those of in_fake_system.sh.
+inline std::string in_fake_system(const std::string& options, const std::string& command) {
+    return std::string("sh '") + IN_FAKE_SYSTEM + "' --paths '" + PCI_IDS_PATHS + "' " + options +
+           " -- " + command;
+}
+#endif

@@ -1,0 +1,91 @@
+#!/bin/sh
+# Runs a command as if on a machine with other PCI devices and another PCI ID
+# database: in a private mount namespace, a fake sysfs is bound over /sys and
+# the database paths are hidden or replaced, so that the program reads them at
+# its compiled-in paths. Nothing outside the namespace changes.
+#
+#   in_fake_system.sh [options] -- COMMAND [ARG...]
+#     --records FILE    the devices, as umockdev records (default: none)
+#     --database FILE   the database the program finds ("none": no database;
+#                       default: the system's own)
+#     --paths LIST      the program's database paths, separated by ':'
+#     --tweak SCRIPT    shell code run on the fake trees first, with $SYS the
+#                       fake sysfs and $DB the database file
+#     --chroot          run COMMAND (a static program) in an empty root that
+#                       holds only it, the fake sysfs and the database
+set -eu
+
+records='' database='' paths='' tweak='' chroot=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --records) records=$2; shift 2 ;;
+    --database) database=$2; shift 2 ;;
+    --paths) paths=$2; shift 2 ;;
+    --tweak) tweak=$2; shift 2 ;;
+    --chroot) chroot=1; shift ;;
+    --) shift; break ;;
+    *) echo "in_fake_system.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "in_fake_system.sh: no command" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# umockdev builds the tree from the records exactly as it fakes one.
+if [ -n "$records" ]; then
+  umockdev-run --device "$records" -- sh -c 'cp -a "$UMOCKDEV_DIR/sys" "$1"' sh "$work/sys"
+else
+  umockdev-run -- sh -c 'cp -a "$UMOCKDEV_DIR/sys" "$1"' sh "$work/sys"
+fi
+SYS=$work/sys
+DB=$work/pci.ids
+case $database in
+  ''|none) ;;
+  *) cp "$database" "$DB" ;;
+esac
+[ -z "$tweak" ] || (SYS=$SYS DB=$DB; eval "$tweak")
+
+# Root, or root of a user namespace of our own.
+if [ "$(id -u)" -eq 0 ]; then ns='unshare --mount --propagation private'
+else ns='unshare --map-root-user --mount --propagation private'; fi
+
+# Inside: hide every database directory under an empty tmpfs (a file cannot be
+# made absent), then put the fixture at the last path whose directory is now
+# one of those, so that every path before it is absent.
+export SYS DB paths database chroot work
+status=0
+$ns sh -eu -c '
+  mount --bind "$SYS" /sys
+  if [ -n "$database" ]; then
+    [ -n "$paths" ] || { echo "in_fake_system.sh: --database needs --paths" >&2; exit 2; }
+    IFS=:
+    for path in $paths; do
+      dir=$(dirname "$path")
+      [ ! -d "$dir" ] || mount -t tmpfs -o size=1m,mode=0755 fake "$dir"
+    done
+    if [ "$database" != none ]; then
+      target=
+      for path in $paths; do [ ! -d "$(dirname "$path")" ] || target=$path; done
+      [ -n "$target" ] || { echo "in_fake_system.sh: no place for the database" >&2; exit 2; }
+      if [ -d "$DB" ]; then mkdir "$target"; else : >"$target"; fi
+      mount --bind "$DB" "$target"
+    fi
+    unset IFS
+  fi
+  if [ "$chroot" = 1 ]; then
+    root=$work/root
+    mkdir -p "$root/sys"
+    mount --bind /sys "$root/sys"
+    if [ -n "$paths" ]; then
+      first=${paths%%:*}
+      mkdir -p "$root$(dirname "$first")"
+      if [ -e "$DB" ]; then cp "$DB" "$root$first"; fi
+    fi
+    cp "$1" "$root/program"
+    shift
+    exec chroot "$root" /program "$@"
+  fi
+  exec "$@"
+' sh "$@" || status=$?
+exit $status
