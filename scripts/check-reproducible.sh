@@ -18,9 +18,9 @@ build() {  # FOLDER UMASK TZ
     for preset in "${presets[@]}"; do TZ=$3 cmake --workflow --preset "$preset" >/dev/null; done
   )
   # Every release file, named from the clone's top.
-  (cd "$1" && find build/release build/windows-release -maxdepth 1 -type f \
+  (cd "$1" && find build -path 'build/*release/*' -maxdepth 2 -type f \
       \( -name adapter_check -o -name adapter_check.exe -o -name '*.deb' -o -name '*.tar.gz' \
-         -o -name '*.zip' -o -name '*.msi' \) 2>/dev/null | sort | xargs sha256sum)
+         -o -name '*.zip' -o -name '*.msi' \) | sort | xargs sha256sum)
 }
 
 build "$work/first" 022 UTC >"$work/first.sums"
