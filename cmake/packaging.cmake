@@ -55,6 +55,8 @@ else()
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
   install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME adapter-check COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES README.md LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
 
   set(CPACK_GENERATOR DEB TGZ)
@@ -69,7 +71,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "pci.ids")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   set(CPACK_PACKAGE_FILE_NAME "adapter_check-${PROJECT_VERSION}-linux-x86_64")
-  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()
 
 set(CPACK_STRIP_FILES ON)

@@ -2,7 +2,7 @@
 # Installs what testing needs on Debian 12 and runs every test: the Linux build,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
 # targets for a bounded time, the Windows cross build with its tests under Wine,
-# and the packages.
+# the packages, and two clean builds of the release files compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +22,4 @@ cmake --workflow --preset fuzz
 cmake --workflow --preset bench
 bash scripts/check-packages.sh
 cmake --workflow --preset windows
+bash scripts/check-reproducible.sh deb tgz windows-zip
