@@ -2,9 +2,51 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 bool verbose_mode = false;
 
 namespace {
+
+#ifdef _WIN32
+// A console reads its bytes in its own code page, which is not UTF-8: to one,
+// text goes as UTF-16 through WriteConsoleW. Files and pipes get the bytes.
+HANDLE console_output() {
+    static HANDLE console = [] {
+        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD mode = 0;
+        return out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) ? out : nullptr;
+    }();
+    return console;
+}
+
+// Line ends as the text mode writes them; a failed write is ignored, as for bytes.
+void write_console(HANDLE console, std::u16string_view text) {
+    std::u16string units;
+    for (char16_t u : text) {
+        if (u == u'\n') units += u'\r';
+        units += u;
+    }
+    const wchar_t* p = reinterpret_cast<const wchar_t*>(units.data());
+    for (DWORD left = static_cast<DWORD>(units.size()), written = 0; left > 0; p += written, left -= written) {
+        if (!WriteConsoleW(console, p, left, &written, nullptr) || written == 0) return;
+    }
+}
+#endif
+
+// Everything the program writes goes through here, in order.
+void write_text(std::u16string_view text) {
+#ifdef _WIN32
+    if (HANDLE console = console_output()) {
+        write_console(console, text);
+        return;
+    }
+#endif
+    std::string bytes = utf8_from_utf16(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
 
 void append_code_point(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -71,8 +113,7 @@ void trace(std::u16string_view format,
             line += format[i];
         }
     }
-    std::string bytes = utf8_from_utf16(line);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    write_text(line);
 }
 
-void write_verdict(bool result) { std::fputc(result ? '1' : '0', stdout); }
+void write_verdict(bool result) { write_text(result ? u"1" : u"0"); }

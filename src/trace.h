@@ -1,6 +1,6 @@
 // Standard output of the check: the verbose trace and the verdict digit.
-// Both go through the one narrow stream, so they keep their order; wide text
-// is written as UTF-8.
+// Both go the same way, so they keep their order: to a Windows console as
+// UTF-16 text, everywhere else through the one narrow stream as UTF-8.
 #pragma once
 
 #include <cstdint>

@@ -194,20 +194,25 @@ TEST(CheckRunDescriptionBuffer, ShortUnterminatedAfterLongCarriesNoTail) {
 TEST(CheckRunDescriptionBuffer, OnlyWholeStringDataIsADescription) {
     using namespace std::string_literals;
     const std::u16string multi = u"Network adapter\0Intel(R) Wireless-AC 9462\0"s;
+    auto stored = [](std::u16string text, DWORD type, bool terminated = true) {
+        FakeAdapter a{std::move(text), terminated};
+        a.type = type;
+        return a;
+    };
     struct TypeCase {
         const char* name;
         FakeAdapter adapter;
         std::string output;
     };
-    const TypeCase cases[] = {
-        {"REG_SZ", {u"Clean"}, "#1: Clean\nSuccess\n1"},
-        {"REG_EXPAND_SZ", {u"Clean", true, REG_EXPAND_SZ}, "#1: Clean\nSuccess\n1"},
-        {"unterminated REG_SZ", {u"Clean", false}, "#1: Clean\nSuccess\n1"},
-        {"REG_MULTI_SZ", {multi, true, REG_MULTI_SZ}, property_failed + "0"},
-        {"REG_SZ with a NUL inside", {multi, true, REG_SZ}, property_failed + "0"},
-        {"REG_SZ with two terminators", {u"Clean\0"s, true, REG_SZ}, property_failed + "0"},
-        {"REG_DWORD", {u"\x0001\x0000"s, false, REG_DWORD}, property_failed + "0"},
-        {"REG_BINARY", {u"Clean", true, REG_BINARY}, property_failed + "0"},
+    const std::vector<TypeCase> cases = {
+        {"REG_SZ", stored(u"Clean", REG_SZ), "#1: Clean\nSuccess\n1"},
+        {"REG_EXPAND_SZ", stored(u"Clean", REG_EXPAND_SZ), "#1: Clean\nSuccess\n1"},
+        {"unterminated REG_SZ", stored(u"Clean", REG_SZ, false), "#1: Clean\nSuccess\n1"},
+        {"REG_MULTI_SZ", stored(multi, REG_MULTI_SZ), property_failed + "0"},
+        {"REG_SZ with a NUL inside", stored(multi, REG_SZ), property_failed + "0"},
+        {"REG_SZ with two terminators", stored(u"Clean\0"s, REG_SZ), property_failed + "0"},
+        {"REG_DWORD", stored(u"\x0001\x0000"s, REG_DWORD, false), property_failed + "0"},
+        {"REG_BINARY", stored(u"Clean", REG_BINARY), property_failed + "0"},
     };
     for (const TypeCase& c : cases) {
         Outcome run = run_check({"/v"}, adapters({c.adapter}));

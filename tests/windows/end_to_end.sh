@@ -7,7 +7,7 @@ set -euo pipefail
 
 cases=(no_adapters quiet_clean quiet_blacklisted realtek_after_clean intel_9462 both_entries
        near_misses other_classes_and_buses no_description units_511 units_512
-       unterminated_1024 short_after_long non_ascii)
+       unterminated_1024 short_after_long non_ascii expand_sz multi_sz nul_inside dword binary)
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${cases[@]}"
   exit 0
@@ -23,7 +23,9 @@ reg=""
 utf16_hex() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//'; }
 
 # device BUS KEY CLASS DESCRIPTION [TYPE]: TYPE is sz (stored with its terminator),
-# binary (REG_BINARY, no terminator) or none (no DeviceDesc value).
+# binary (REG_BINARY), unterminated (REG_SZ without its terminator), expand (REG_EXPAND_SZ), multi (REG_MULTI_SZ
+# of "Network adapter" and the description), nul (REG_SZ of the same two
+# strings), dword (REG_DWORD 1) or none (no DeviceDesc value).
 device() {
   local bus=$1 key=$2 class=$3 desc=$4 type=${5:-sz}
   reg+="[$enum\\$bus\\$key\\0]"$'\n'
@@ -31,6 +33,11 @@ device() {
   case $type in
     sz) reg+="\"DeviceDesc\"=hex(1):$(utf16_hex "$desc"),00,00"$'\n' ;;
     binary) reg+="\"DeviceDesc\"=hex:$(utf16_hex "$desc")"$'\n' ;;
+    unterminated) reg+="\"DeviceDesc\"=hex(1):$(utf16_hex "$desc")"$'\n' ;;
+    expand) reg+="\"DeviceDesc\"=hex(2):$(utf16_hex "$desc"),00,00"$'\n' ;;
+    multi) reg+="\"DeviceDesc\"=hex(7):$(utf16_hex 'Network adapter'),00,00,$(utf16_hex "$desc"),00,00,00,00"$'\n' ;;
+    nul) reg+="\"DeviceDesc\"=hex(1):$(utf16_hex 'Network adapter'),00,00,$(utf16_hex "$desc"),00,00"$'\n' ;;
+    dword) reg+="\"DeviceDesc\"=dword:00000001"$'\n' ;;
   esac
   reg+=$'\n'
 }
@@ -87,18 +94,27 @@ case $name in
     expected="${listing}SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\r\n0"
     status=0 ;;
   unterminated_1024)
-    pci TEST_DEVICE_1 "Realtek RTL8821CE $(repeat x 494)" binary
+    pci TEST_DEVICE_1 "Realtek RTL8821CE $(repeat x 494)" unterminated
     expected="${listing}SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\r\n0"
     status=0 ;;
   short_after_long)
     pci TEST_DEVICE_1 "A much longer description"
-    pci TEST_DEVICE_2 "Short" binary
+    pci TEST_DEVICE_2 "Short" unterminated
     expected="${listing}#1: A much longer description\r\n#2: Short\r\nSuccess\r\n1"
     status=1 ;;
   non_ascii)
     pci TEST_DEVICE_1 'Caf'$'\xc3\xa9'' '$'\xce\xa9'' '$'\xe2\x82\xac'' '$'\xf0\x9d\x84\x9e'
     expected="${listing}#1: Caf\xc3\xa9 \xce\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e\r\nSuccess\r\n1"
     status=1 ;;
+  expand_sz)
+    pci TEST_DEVICE_1 'Intel(R) Wireless-AC 9462' expand
+    expected="${listing}#1: Intel(R) Wireless-AC 9462\r\nBlacklisted device (Intel, 9462) detected.\r\n0"
+    status=0 ;;
+  multi_sz|nul_inside|dword|binary)
+    case $name in binary) type=binary ;; multi_sz) type=multi ;; nul_inside) type=nul ;; dword) type=dword ;; esac
+    pci TEST_DEVICE_1 'Intel(R) Wireless-AC 9462' "$type"
+    expected="${listing}SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\r\n0"
+    status=0 ;;
   *) echo "no case $name" >&2; exit 2 ;;
 esac
 
