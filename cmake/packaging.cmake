@@ -33,6 +33,28 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "adapter_check-${PROJECT_VERSION}-windows-x86_64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+
+  # The MSI, built with wixl (Debian packages wixl, msitools) from the stripped
+  # program: `cmake --build --preset windows-msi`.
+  find_program(WIXL wixl)
+  find_program(MINGW_STRIP NAMES x86_64-w64-mingw32-strip strip)
+  if(WIXL)
+    set(MSI_UPGRADE_CODE 7B0F4F6C-2A4E-4C8B-9E4B-3B7E5C1D2A90)
+    string(UUID MSI_PRODUCT_CODE NAMESPACE ${MSI_UPGRADE_CODE} NAME "product ${PROJECT_VERSION}" TYPE SHA1 UPPER)
+    string(UUID MSI_PACKAGE_CODE NAMESPACE ${MSI_UPGRADE_CODE} NAME "package ${PROJECT_VERSION}" TYPE SHA1 UPPER)
+    string(UUID MSI_COMPONENT_CODE NAMESPACE ${MSI_UPGRADE_CODE} NAME "component adapter_check.exe" TYPE SHA1 UPPER)
+    set(MSI_EXE ${PROJECT_BINARY_DIR}/msi/adapter_check.exe)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/adapter_check.wxs.in
+                   ${PROJECT_BINARY_DIR}/msi/adapter_check.wxs @ONLY)
+    set(msi ${PROJECT_BINARY_DIR}/adapter_check-${PROJECT_VERSION}-windows-x86_64.msi)
+    add_custom_command(OUTPUT ${msi}
+      COMMAND ${MINGW_STRIP} -o ${MSI_EXE} $<TARGET_FILE:adapter_check>
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ADAPTER_CHECK_SOURCE_DATE_EPOCH} TZ=UTC
+              ${WIXL} --arch x64 -o ${msi} ${PROJECT_BINARY_DIR}/msi/adapter_check.wxs
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/msi
+      DEPENDS adapter_check ${PROJECT_BINARY_DIR}/msi/adapter_check.wxs VERBATIM)
+    add_custom_target(msi DEPENDS ${msi})
+  endif()
 else()
   include(GNUInstallDirs)
   set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/adapter-check)

@@ -11,7 +11,8 @@ as_root apt-get update -qq
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
   cmake make g++ libgtest-dev googletest pci.ids umockdev strace valgrind \
   clang-14 libclang-rt-14-dev libbenchmark-dev lintian dpkg-dev groff-base unzip ansible-core \
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 >/dev/null
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 tmux wixl msitools osslsigncode openssl \
+  util-linux binutils git >/dev/null
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
@@ -22,4 +23,5 @@ cmake --workflow --preset fuzz
 cmake --workflow --preset bench
 bash scripts/check-packages.sh
 cmake --workflow --preset windows
+bash scripts/check-windows-release.sh
 bash scripts/check-reproducible.sh deb tgz windows-zip

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The MSI in a fresh Wine prefix: its tables say x64 and a 64-bit component; it
+# installs adapter_check.exe into Program Files with an Uninstall entry; the
+# installed program answers as it should; and it uninstalls without a trace.
+#   msi.sh MSI
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+msi=$(realpath "$1")
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+expect() {  # WHAT EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then printf '%s:\n  expected: %s\n  got:      %s\n' "$1" "$2" "$3"; exit 1; fi
+}
+
+# Wine takes wrong package attributes silently: read the tables.
+expect "the package's template" "x64;1033" "$(msiinfo suminfo "$msi" | sed -n 's/^Template: //p')"
+expect "the component's attributes (64-bit)" "Program 256" \
+  "$(msiinfo export "$msi" Component | awk -F'\t' 'NR > 3 { print $1, $4 }')"
+product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }')
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true; rm -rf "$work"' EXIT
+"$wine" wineboot -i </dev/null >/dev/null 2>&1
+cat >"$work/wine-run" <<RUN
+#!/bin/sh
+export WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all
+exec "$wine" "\$@"
+RUN
+chmod +x "$work/wine-run"
+installed="$WINEPREFIX/drive_c/Program Files/adapter_check/adapter_check.exe"
+uninstall="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
+
+"$wine" msiexec /i "$msi" /qn </dev/null
+[ -f "$installed" ] || { echo "not installed: $installed"; exit 1; }
+"$wine" reg query "$uninstall" </dev/null >/dev/null || { echo "no Uninstall entry $uninstall"; exit 1; }
+for case in intel_9462 realtek_after_clean quiet_clean; do
+  bash tests/windows/end_to_end.sh "$work/wine-run" "$installed" "$case"
+done
+
+"$wine" msiexec /x "$msi" /qn </dev/null
+[ ! -e "$installed" ] || { echo "still installed: $installed"; exit 1; }
+if "$wine" reg query "$uninstall" </dev/null >/dev/null 2>&1; then echo "the Uninstall entry is left"; exit 1; fi
+echo "the MSI installs, runs and uninstalls"
