@@ -26,7 +26,7 @@ for db in /usr/share/hwdata/pci.ids /usr/share/misc/pci.ids /usr/share/pci.ids; 
 done
 
 names=("adapter_check" "adapter_check /v" "dynamic /v" "lspci -nn" "read lines" "static no-op")
-commands=("$tool" "$tool /v" "build/bench/bench/adapter_check_dynamic /v" "lspci -nn"
+commands=("$tool" "$tool /v" "build/bench/bench/adapter_check_shared /v" "lspci -nn"
           "build/bench/bench/read_lines $db" "$work/noop")
 lspci=3 reference=4 noop=5
 
