@@ -50,10 +50,7 @@ bool vendor_line(PciIdsScan& scan, const char* p, std::size_t n) {
     // Vendors stand in ascending order and the list of classes closes the file.
     // Out of order is a vendor listed twice, a block put on top, or a device
     // line that lost its tab: none of them can be trusted.
-    if (scan.block == PciIdsScan::Block::device_class || (scan.vendor_seen && id <= scan.last_vendor)) {
-        return false;
-    }
-    scan.vendor_seen = true;
+    if (scan.block == PciIdsScan::Block::device_class || id <= scan.last_vendor) return false;
     scan.last_vendor = id;
     scan.block = PciIdsScan::Block::vendor;
     scan.device_seen = scan.device_needed = false;

@@ -50,8 +50,7 @@ struct PciIdsScan {
     bool subclass_seen = false;       // programming interface lines may follow
     bool device_needed = false;       // the current device is asked for
     std::size_t device_first = 0, device_last = 0;  // its queries in `order`
-    bool vendor_seen = false;
-    std::uint16_t last_vendor = 0;
+    int last_vendor = -1;  // none yet
     std::bitset<65536> devices_listed;             // in the current needed vendor's block
     std::vector<std::uint32_t> subsystems_listed;  // in the current needed device's block
     bool classes_seen = false;
