@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pci_ids.h"
+
 struct BlacklistEntry {
     std::u16string vendor;
     std::u16string model;
@@ -19,6 +21,10 @@ void build_blacklist(Blacklist& list);
 // True when the description holds both the vendor and the model word, each as
 // an exact, case-sensitive substring, anywhere and in either order.
 bool entry_matches(const BlacklistEntry& entry, std::u16string_view description);
+
+// True when the IDs are a known variant of the entry's model: drivers' wording
+// varies, the IDs do not.
+bool is_known_variant(const BlacklistEntry& entry, const PciIds& ids);
 
 // Writes "Blacklists:", the entries on one line, and a blank line.
 void print_blacklist(const Blacklist& list);

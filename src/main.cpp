@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
     }
 
     DescriptionBuffer description;
+    PciIds ids;
     for (std::uint32_t index = 0;; ++index) {
-        switch (read_adapter_description(adapters, index, description)) {
+        switch (read_adapter_description(adapters, index, description, ids)) {
         case AdapterRead::end:
             close_network_adapters(adapters);
             if (verbose_mode) {
@@ -57,6 +58,13 @@ int main(int argc, char** argv) {
             write_verdict(false);
             close_network_adapters(adapters);
             return 0;
+        case AdapterRead::ids_failed:
+            if (verbose_mode) {
+                trace(u"SetupDiGetDeviceRegistryProperty(%s) failed!\n", {u"SPDRP_HARDWAREID"});
+            }
+            write_verdict(false);
+            close_network_adapters(adapters);
+            return 0;
         case AdapterRead::described:
             break;
         }
@@ -65,8 +73,11 @@ int main(int argc, char** argv) {
             trace(u"#%d: %s\n", {decimal(index + 1), text});
         }
         for (const BlacklistEntry& entry : blacklist) {
-            if (entry_matches(entry, text)) {
+            bool by_words = entry_matches(entry, text);
+            if (by_words || is_known_variant(entry, ids)) {
                 if (verbose_mode) {
+                    // Only the IDs tell why: the description does not.
+                    if (!by_words) trace(u"Hardware ID: %s\n", {hardware_id_text(ids)});
                     trace(u"Blacklisted device (%s, %s) detected.\n", {entry.vendor, entry.model});
                 }
                 write_verdict(false);

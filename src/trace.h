@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "pci_ids.h"
+
 // Set once from the command line, before anything is printed.
 extern bool verbose_mode;
 
@@ -15,6 +17,10 @@ extern bool verbose_mode;
 std::string utf8_from_utf16(std::u16string_view text);
 
 std::u16string decimal(std::uint32_t value);
+
+// The IDs as Windows writes a hardware ID, in upper case:
+// PCI\VEN_10EC&DEV_C821&SUBSYS_304A1A3B, without SUBSYS when there is none.
+std::u16string hardware_id_text(const PciIds& ids);
 
 // Writes format with each "%s" or "%d" replaced by the next argument, in order.
 void trace(std::u16string_view format,

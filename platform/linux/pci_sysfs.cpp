@@ -1,5 +1,13 @@
 #include "pci_sysfs.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "hex.h"
 
 namespace {
@@ -17,7 +25,118 @@ bool parse_hex(std::string_view text, std::size_t min_digits, std::size_t max_di
     return true;
 }
 
+enum class Attribute { read, missing, bad };
+
+// An attribute is a regular file of a few bytes. Anything else (a FIFO, a
+// terminal) could block or never end: O_NONBLOCK keeps the open from waiting.
+Attribute read_hex_attribute(const std::string& path, std::size_t digits, std::uint32_t& value) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? Attribute::missing : Attribute::bad;
+    char buffer[16];
+    struct stat st;
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        do {
+            n = ::read(fd, buffer, sizeof buffer);
+        } while (n < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (n < 0 || static_cast<std::size_t>(n) == sizeof buffer) return Attribute::bad;
+    return parse_hex_attribute({buffer, static_cast<std::size_t>(n)}, digits, value)
+               ? Attribute::read
+               : Attribute::bad;
+}
+
+// Every function has all four ID attributes; one missing is a damaged tree or
+// a function that is going away.
+bool read_ids(const std::string& dir, PciIds& ids) {
+    std::uint32_t v[4];
+    const char* const names[] = {"vendor", "device", "subsystem_vendor", "subsystem_device"};
+    for (int i = 0; i < 4; ++i) {
+        if (read_hex_attribute(dir + "/" + names[i], 4, v[i]) != Attribute::read) return false;
+    }
+    ids = {static_cast<std::uint16_t>(v[0]), static_cast<std::uint16_t>(v[1]), true,
+           static_cast<std::uint16_t>(v[2]), static_cast<std::uint16_t>(v[3])};
+    return true;
+}
+
+// The names in a directory; false when it cannot be read to its end.
+bool list_directory(const std::string& path, std::vector<std::string>& names, int& open_error) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        open_error = errno;
+        return false;
+    }
+    open_error = 0;
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            ok = errno == 0;
+            break;
+        }
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+// Whether the device tree has PCI roots (devices/pci*), and whether any of
+// them holds a function. False when that cannot be told.
+bool find_pci_roots(const std::string& root, bool& any_root, bool& any_function) {
+    any_root = any_function = false;
+    std::vector<std::string> tops;
+    int error = 0;
+    if (!list_directory(root + "/devices", tops, error)) return error == ENOENT;
+    for (const std::string& top : tops) {
+        if (top.compare(0, 3, "pci") != 0) continue;
+        any_root = true;
+        std::vector<std::string> children;
+        if (!list_directory(root + "/devices/" + top, children, error)) return false;
+        for (const std::string& child : children) {
+            std::uint64_t key;
+            if (parse_pci_address(child, key)) any_function = true;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool list_network_functions(const std::string& root, std::vector<PciFunction>& functions) {
+    struct stat st;
+    if (::stat((root + "/bus").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const std::string devices = root + "/bus/pci/devices";
+    std::vector<std::string> names;
+    int error = 0;
+    bool listed = list_directory(devices, names, error);
+    if (!listed && error != ENOENT) return false;
+    // No PCI bus means no adapters, but only where the device tree has no PCI
+    // either: a bus list that is missing or empty beside PCI functions is damage.
+    if (names.empty()) {
+        bool any_root = false, any_function = false;
+        if (!find_pci_roots(root, any_root, any_function)) return false;
+        if (listed) return !any_function;
+        return ::stat((root + "/bus/pci").c_str(), &st) != 0 && errno == ENOENT && !any_root;
+    }
+    for (const std::string& name : names) {
+        PciFunction function{};
+        std::uint32_t device_class = 0;
+        const std::string dir = devices + "/" + name;
+        if (!parse_pci_address(name, function.address) ||
+            read_hex_attribute(dir + "/class", 6, device_class) != Attribute::read) {
+            return false;
+        }
+        if (device_class >> 16 != 0x02) continue;
+        function.ids_read = read_ids(dir, function.ids);
+        functions.push_back(function);
+    }
+    std::sort(functions.begin(), functions.end(),
+              [](const PciFunction& a, const PciFunction& b) { return a.address < b.address; });
+    return true;
+}
 
 bool parse_pci_address(std::string_view name, std::uint64_t& key) {
     std::size_t colon1 = name.find(':');

@@ -1,9 +1,24 @@
-// Parsing of the PCI device entries and attributes that Linux shows in sysfs.
+// The PCI functions that Linux shows in sysfs: the listing of the network
+// class, each function's IDs, and the parsing of names and attributes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "pci_ids.h"
+
+struct PciFunction {
+    std::uint64_t address;  // sorts in address order
+    bool ids_read;          // false: an ID attribute is missing or damaged
+    PciIds ids;
+};
+
+// The network-class functions (base class 0x02) under the sysfs at `root`, in
+// address order. False when the listing cannot tell every one of them.
+bool list_network_functions(const std::string& root, std::vector<PciFunction>& functions);
 
 // "domain:bus:device.function" in hex (the domain may have more than four
 // digits) to a key that sorts in address order.

@@ -1,0 +1,261 @@
+#include "pci_database.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bitset>
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+
+#include "hex.h"
+#include "utf8.h"
+
+namespace {
+
+bool hex_at(std::string_view s, std::size_t at, std::size_t digits, std::uint16_t& value) {
+    value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+        int d = hex_digit(s[i]);
+        if (d < 0) return false;
+        value = static_cast<std::uint16_t>(value << 4 | d);
+    }
+    return true;
+}
+
+// `s` is an ID of `digits` at `at`, then two blanks and a name.
+bool entry_at(std::string_view s, std::size_t at, std::size_t digits, std::uint16_t& id) {
+    std::size_t name_at = at + digits + 2;
+    return s.size() > name_at && hex_at(s, at, digits, id) && s[name_at - 2] == ' ' &&
+           s[name_at - 1] == ' ';
+}
+
+// Lines of at most pci_ids_max_line bytes, read in pieces; the whole text is
+// bounded and holds no NUL byte.
+struct LineReader {
+    int fd;
+    std::size_t piece;
+    std::vector<char> buffer;  // a partial line, then a piece
+    std::size_t start = 0, end = 0;
+    std::uint64_t total = 0;
+    bool at_end = false;
+};
+
+enum class Next { line, end, bad };
+
+Next next_line(LineReader& r, std::string_view& line) {
+    for (;;) {
+        const char* s = r.buffer.data() + r.start;
+        std::size_t held = r.end - r.start;
+        if (const void* nl = std::memchr(s, '\n', held)) {
+            std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - s);
+            if (n > pci_ids_max_line) return Next::bad;
+            line = {s, n};
+            r.start += n + 1;
+            return Next::line;
+        }
+        if (held > pci_ids_max_line) return Next::bad;
+        if (r.at_end) {
+            if (held == 0) return Next::end;
+            line = {s, held};
+            r.start = r.end;
+            return Next::line;
+        }
+        std::memmove(r.buffer.data(), s, held);
+        r.start = 0;
+        r.end = held;
+        ssize_t n;
+        do {
+            n = ::read(r.fd, r.buffer.data() + r.end, r.piece);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return Next::bad;
+        if (n == 0) {
+            r.at_end = true;
+            continue;
+        }
+        r.total += static_cast<std::uint64_t>(n);
+        if (r.total > pci_ids_max_bytes ||
+            std::memchr(r.buffer.data() + r.end, '\0', static_cast<std::size_t>(n)) != nullptr) {
+            return Next::bad;
+        }
+        r.end += static_cast<std::size_t>(n);
+    }
+}
+
+// Where the scan stands, and what it has seen of the blocks that are needed.
+struct Scan {
+    Scan(const std::vector<PciIds>& q, std::vector<PciNames>& n) : queries(q), names(n) {}
+    const std::vector<PciIds>& queries;
+    std::vector<PciNames>& names;
+    enum class Part { before_vendors, vendors, classes } part = Part::before_vendors;
+    int last_vendor = -1;
+    std::uint16_t vendor = 0, device = 0;
+    bool vendor_needed = false, device_seen = false, device_needed = false;
+    bool subclass_seen = false;
+    std::bitset<65536> vendors_needed, devices_needed, devices_listed;  // the last two: in this vendor
+    std::vector<std::size_t> device_queries;       // the queries of the needed device
+    std::unordered_set<std::uint32_t> subsystems_listed;  // under it
+};
+
+// Gives the name to every query that `wants` it; a name that is not UTF-8
+// cannot be shown, and refuses the file.
+template <typename Wants>
+bool give_name(Scan& s, std::string_view utf8, bool PciNames::*listed, std::u16string PciNames::*name,
+               Wants wants) {
+    std::u16string text;
+    if (!utf16_from_utf8(utf8, text)) return false;
+    for (std::size_t i = 0; i < s.queries.size(); ++i) {
+        if (!wants(i)) continue;
+        s.names[i].*listed = true;
+        s.names[i].*name = text;
+    }
+    return true;
+}
+
+bool vendor_line(Scan& s, const PciLine& line) {
+    // Vendors stand in ascending order and the list of classes closes the file.
+    // Out of order is a vendor listed twice, a block put on top, or a device
+    // line that lost its tab: none of them can be trusted.
+    if (s.part == Scan::Part::classes || line.id <= s.last_vendor) return false;
+    s.part = Scan::Part::vendors;
+    s.last_vendor = s.vendor = line.id;
+    s.device_seen = s.device_needed = false;
+    s.vendor_needed = s.vendors_needed[line.id];
+    if (!s.vendor_needed) return true;
+    s.devices_listed.reset();
+    s.devices_needed.reset();
+    for (const PciIds& q : s.queries) {
+        if (q.vendor == line.id) s.devices_needed.set(q.device);
+    }
+    return give_name(s, line.name, &PciNames::vendor_listed, &PciNames::vendor,
+                     [&](std::size_t i) { return s.queries[i].vendor == line.id; });
+}
+
+bool device_line(Scan& s, const PciLine& line) {
+    if (s.part != Scan::Part::vendors) return false;
+    s.device_seen = true;
+    s.device_needed = false;
+    if (!s.vendor_needed) return true;
+    if (s.devices_listed[line.id]) return false;
+    s.devices_listed.set(line.id);
+    s.device = line.id;
+    s.device_needed = s.devices_needed[line.id];
+    if (!s.device_needed) return true;
+    s.subsystems_listed.clear();
+    s.device_queries.clear();
+    for (std::size_t i = 0; i < s.queries.size(); ++i) {
+        if (s.queries[i].vendor == s.vendor && s.queries[i].device == line.id) s.device_queries.push_back(i);
+    }
+    return give_name(s, line.name, &PciNames::device_listed, &PciNames::device,
+                     [&](std::size_t i) { return s.queries[i].vendor == s.vendor && s.queries[i].device == line.id; });
+}
+
+bool subsystem_line(Scan& s, const PciLine& line) {
+    if (s.part != Scan::Part::vendors || !s.device_seen) return false;
+    if (!s.device_needed) return true;
+    if (!s.subsystems_listed.insert(std::uint32_t{line.id} << 16 | line.subdevice).second) return false;
+    for (std::size_t i : s.device_queries) {
+        const PciIds& q = s.queries[i];
+        if (!q.has_subsystem || q.subvendor != line.id || q.subdevice != line.subdevice) continue;
+        std::u16string text;
+        if (!utf16_from_utf8(line.name, text)) return false;
+        s.names[i].subsystem_listed = true;
+        s.names[i].subsystem = text;
+    }
+    return true;
+}
+
+bool take_line(Scan& s, const PciLine& line) {
+    switch (line.kind) {
+    case PciLineKind::blank:
+        return true;
+    case PciLineKind::vendor:
+        return vendor_line(s, line);
+    case PciLineKind::device:
+        return device_line(s, line);
+    case PciLineKind::subsystem:
+        return subsystem_line(s, line);
+    case PciLineKind::device_class:
+        s.part = Scan::Part::classes;
+        s.vendor_needed = s.device_seen = s.device_needed = s.subclass_seen = false;
+        return true;
+    case PciLineKind::subclass:
+        s.subclass_seen = true;
+        return s.part == Scan::Part::classes;
+    case PciLineKind::interface:
+        return s.part == Scan::Part::classes && s.subclass_seen;
+    case PciLineKind::bad:
+        break;
+    }
+    return false;
+}
+
+}  // namespace
+
+PciLine classify_pci_ids_line(std::string_view s) {
+    if (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    PciLine line;
+    std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos || s[first] == '#') {
+        line.kind = PciLineKind::blank;
+    } else if (s.compare(0, 2, "\t\t") == 0) {
+        if (entry_at(s, 7, 4, line.subdevice) && hex_at(s, 2, 4, line.id) && s[6] == ' ') {
+            line.kind = PciLineKind::subsystem;
+            line.name = s.substr(13);
+        } else if (entry_at(s, 2, 2, line.id)) {
+            line.kind = PciLineKind::interface;
+        }
+    } else if (s[0] == '\t') {
+        if (entry_at(s, 1, 4, line.id)) {
+            line.kind = PciLineKind::device;
+            line.name = s.substr(7);
+        } else if (entry_at(s, 1, 2, line.id)) {
+            line.kind = PciLineKind::subclass;
+        }
+    } else if (entry_at(s, 0, 4, line.id)) {
+        line.kind = PciLineKind::vendor;
+        line.name = s.substr(6);
+    } else if (s.compare(0, 2, "C ") == 0 && entry_at(s, 2, 2, line.id)) {
+        line.kind = PciLineKind::device_class;
+    }
+    return line;
+}
+
+bool read_pci_ids(int fd, const std::vector<PciIds>& queries, std::vector<PciNames>& names,
+                  std::size_t piece) {
+    names.assign(queries.size(), PciNames{});
+    Scan scan(queries, names);
+    for (const PciIds& q : queries) scan.vendors_needed.set(q.vendor);
+    LineReader reader{fd, piece, std::vector<char>(pci_ids_max_line + piece)};
+    bool classes_seen = false;
+    for (;;) {
+        std::string_view text;
+        Next next = next_line(reader, text);
+        if (next == Next::end) break;
+        PciLine line = classify_pci_ids_line(text);
+        if (next == Next::bad || !take_line(scan, line)) return false;
+        classes_seen = classes_seen || line.kind == PciLineKind::device_class;
+    }
+    // A whole database ends in its list of device classes: without it, it was cut.
+    return classes_seen;
+}
+
+bool lookup_pci_ids(const std::vector<std::string>& paths, const std::vector<PciIds>& queries,
+                    std::vector<PciNames>& names) {
+    for (const std::string& path : paths) {
+        // A FIFO would block the open without O_NONBLOCK.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            // Only a database that is not there makes way for the next path.
+            if (errno == ENOENT || errno == ENOTDIR) continue;
+            return false;
+        }
+        // A FIFO would block, and a device such as /dev/zero never ends.
+        struct stat st;
+        bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_pci_ids(fd, queries, names);
+        ::close(fd);
+        return whole;
+    }
+    return false;
+}
