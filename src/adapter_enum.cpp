@@ -120,7 +120,9 @@ bool read_description(NetworkAdapters& adapters, DescriptionBuffer& description)
     const char16_t* nul = std::char_traits<char16_t>::find(description, units, u'\0');
     if (nul != nullptr && nul != description + units - 1) return false;
     // Stored data need not be terminated; without a terminator it did not fit.
-    return std::char_traits<char16_t>::find(description, description_units, u'\0') != nullptr;
+    // An empty description names no model: it is as unreadable as a missing one.
+    return description[0] != u'\0' &&
+           std::char_traits<char16_t>::find(description, description_units, u'\0') != nullptr;
 }
 
 bool read_hardware_ids(NetworkAdapters& adapters, PciIds& ids) {

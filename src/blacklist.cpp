@@ -149,7 +149,7 @@ bool entry_matches(const BlacklistEntry& entry, std::u16string_view description)
 
 bool is_known_variant(const BlacklistEntry& entry, const PciIds& ids) {
     for (const KnownVariant& v : known_variants) {
-        if (v.model != entry.model || v.vendor != ids.vendor || v.device != ids.device) continue;
+        if (v.vendor != ids.vendor || v.device != ids.device || v.model != entry.model) continue;
         bool any_subsystem = v.subvendor == any && v.subdevice == any;
         if (any_subsystem || (ids.has_subsystem && matches(v.subvendor, ids.subvendor) &&
                               matches(v.subdevice, ids.subdevice))) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "blacklist.h"
 #include "trace.h"
@@ -80,6 +86,98 @@ TEST(Utf8, EncodesEveryPlaneAndReplacesUnpairedSurrogates) {
         {std::u16string{u'\xd800', u'\xd800', u'\xdc00'}, "\xef\xbf\xbd\xf0\x90\x80\x80"},
     };
     for (const auto& [text, utf8] : cases) EXPECT_EQ(utf8_from_utf16(text), utf8);
+}
+
+#ifdef DATA
+// The known variants against the table of PCI IDs that they are made from:
+// every ID pair that a row names matches its entry and no other, and no other
+// pair of the same vendors matches at all.
+TEST(KnownVariants, AreExactlyTheRowsOfTheDataFile) {
+    struct Row {
+        std::string model;
+        int subvendor, subdevice;  // -1: any
+    };
+    std::map<std::pair<int, int>, std::vector<Row>> rows;  // by vendor and device
+    std::ifstream in(DATA "/blacklisted-model-pci-ids.tsv");
+    bool header = true;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+        auto hex = [](const std::string& x) { return x == "any" ? -1 : static_cast<int>(std::stoul(x, nullptr, 16)); };
+        rows[{hex(f.at(1)), hex(f.at(2))}].push_back({f.at(0), hex(f.at(3)), hex(f.at(4))});
+    }
+    ASSERT_EQ(rows.size(), 23u) << "21 Intel devices and 2 Realtek ones";
+
+    Blacklist list;
+    build_blacklist(list);
+    auto expected = [&](const std::string& model, const PciIds& ids) {
+        auto it = rows.find({ids.vendor, ids.device});
+        if (it == rows.end()) return false;
+        for (const Row& r : it->second) {
+            bool any = r.subvendor < 0 && r.subdevice < 0;
+            if (r.model == model &&
+                (any || (ids.has_subsystem && (r.subvendor < 0 || r.subvendor == ids.subvendor) &&
+                         (r.subdevice < 0 || r.subdevice == ids.subdevice)))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::size_t matched = 0;
+    const std::string models[] = {utf8_from_utf16(list.at(0).model), utf8_from_utf16(list.at(1).model)};
+    auto check = [&](const PciIds& ids) {
+        for (std::size_t e = 0; e < 2; ++e) {
+            const BlacklistEntry& entry = list[e];
+            bool want = expected(models[e], ids);
+            matched += want;
+            ASSERT_EQ(is_known_variant(entry, ids), want)
+                << std::hex << ids.vendor << ":" << ids.device << " " << ids.subvendor << ":" << ids.subdevice
+                << (ids.has_subsystem ? "" : " (no subsystem)") << " for " << utf8_from_utf16(entry.model);
+        }
+    };
+    // Every device of the two vendors, then every row's device with each listed
+    // subdevice and each of them one bit off, under several subvendors.
+    for (std::uint16_t vendor : {0x8086, 0x10ec}) {
+        for (std::uint32_t device = 0; device <= 0xffff; ++device) {
+            check({vendor, static_cast<std::uint16_t>(device), true, vendor, 0x02a4});
+            check({vendor, static_cast<std::uint16_t>(device), false, 0, 0});
+        }
+    }
+    std::set<std::uint16_t> subdevices = {0x0000, 0xffff};
+    for (const auto& [ids, list_of_rows] : rows) {
+        for (const Row& r : list_of_rows) {
+            if (r.subdevice < 0) continue;
+            subdevices.insert(static_cast<std::uint16_t>(r.subdevice));
+            for (int bit = 0; bit < 16; ++bit) subdevices.insert(static_cast<std::uint16_t>(r.subdevice ^ 1 << bit));
+        }
+    }
+    for (const auto& [ids, _] : rows) {
+        for (std::uint16_t subvendor : {0x0000, 0x8086, 0x1a56, 0x10ec, 0xffff}) {
+            for (std::uint16_t subdevice : subdevices) {
+                check({static_cast<std::uint16_t>(ids.first), static_cast<std::uint16_t>(ids.second), true,
+                       subvendor, subdevice});
+            }
+        }
+        check({static_cast<std::uint16_t>(ids.first), static_cast<std::uint16_t>(ids.second), false, 0, 0});
+    }
+    EXPECT_GT(matched, 126u * 5) << "every row was seen";
+    BlacklistEntry other{u"Intel", u"9560"};
+    EXPECT_FALSE(is_known_variant(other, {0x8086, 0xa370, true, 0x8086, 0x02a4})) << "rows belong to their model";
+}
+#endif
+
+TEST(HardwareIdText, IsWindowsFormInUpperCase) {
+    EXPECT_EQ(utf8_from_utf16(hardware_id_text({0x10ec, 0xc821, true, 0x1a3b, 0x304a})),
+              "PCI\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B");
+    EXPECT_EQ(utf8_from_utf16(hardware_id_text({0x8086, 0x02f0, false, 0, 0})), "PCI\\VEN_8086&DEV_02F0");
+    EXPECT_EQ(utf8_from_utf16(hardware_id_text({0x0000, 0xffff, true, 0x0000, 0xabcd})),
+              "PCI\\VEN_0000&DEV_FFFF&SUBSYS_ABCD0000");
 }
 
 TEST(Decimal, WritesDigitsWithoutPadding) {

@@ -16,6 +16,7 @@ namespace {
 const std::string listing =
     "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
 const std::string property_failed = "SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\n";
+const std::string ids_failed = "SetupDiGetDeviceRegistryProperty(SPDRP_HARDWAREID) failed!\n";
 
 struct Outcome {
     std::string output;
@@ -52,7 +53,32 @@ FakeSetup adapters(std::vector<FakeAdapter> list) {
     return setup;
 }
 
-FakeAdapter named(std::u16string description) { return {std::move(description)}; }
+using namespace std::string_literals;
+
+// REG_MULTI_SZ data: each string with its terminator, and one more.
+std::u16string multi_sz(std::initializer_list<std::u16string> strings) {
+    std::u16string data;
+    for (const std::u16string& s : strings) data += s + u'\0';
+    return data + u'\0';
+}
+
+// Hardware IDs as Windows lists them for a PCI function.
+std::u16string pci_ids(const std::u16string& ven_dev, const std::u16string& subsys) {
+    return multi_sz({ven_dev + u"&SUBSYS_" + subsys + u"&REV_10", ven_dev + u"&SUBSYS_" + subsys,
+                     ven_dev + u"&CC_028000", ven_dev + u"&CC_0280"});
+}
+
+const std::u16string ethernet_ids = pci_ids(u"PCI\\VEN_8086&DEV_15BC", u"229217AA");
+
+FakeAdapter named(std::u16string description, std::u16string hardware_ids = ethernet_ids) {
+    return {{description + u'\0', REG_SZ}, {hardware_ids, REG_MULTI_SZ}};
+}
+
+FakeAdapter unreadable() {
+    FakeAdapter a = named(u"");
+    a.description.error = ERROR_INVALID_DATA;
+    return a;
+}
 
 struct Case {
     const char* name;
@@ -109,10 +135,10 @@ const Case cases[] = {
     {"open_fails", {"/v"}, open_fails(), listing + "SetupDiGetClassDevs() failed!\n0", 0, 0},
     {"open_fails_quiet", {}, open_fails(), "0", 0, 0},
     {"unreadable_description_stops_the_scan", {"/v"},
-     adapters({{u"", true, 13}, named(u"Intel(R) Wireless-AC 9462")}),
+     adapters({unreadable(), named(u"Intel(R) Wireless-AC 9462")}),
      listing + property_failed + "0", 0, 1},
     {"unreadable_description_after_clean", {},
-     adapters({named(u"Intel(R) Ethernet I219-V"), {u"", true, 13}}), "0", 0, 2},
+     adapters({named(u"Intel(R) Ethernet I219-V"), unreadable()}), "0", 0, 2},
     {"enumeration_fails", {"/v"}, enum_fails_at(1, {named(u"Intel(R) Ethernet I219-V")}),
      listing + "#1: Intel(R) Ethernet I219-V\nSetupDiEnumDeviceInfo() failed!\n0", 0, 2},
     {"enumeration_fails_quiet", {}, enum_fails_at(0, {}), "0", 0, 1},
@@ -173,10 +199,17 @@ TEST(CheckRunDescriptionBuffer, HoldsFiveHundredElevenUnitsAndATerminator) {
     expect_clean_use_of_the_api(fake_setup);
 }
 
+// A description stored as `data`, of `type`, unterminated unless data ends in NUL.
+FakeAdapter stored(std::u16string data, DWORD type = REG_SZ) {
+    FakeAdapter a = named(u"");
+    a.description = {std::move(data), type};
+    return a;
+}
+
 // Stored data may lack a terminator; filling the buffer without one means it did not fit.
 TEST(CheckRunDescriptionBuffer, UnterminatedFullBufferIsAFailedRead) {
-    FakeAdapter full{u"Realtek RTL8821CE " + units(512 - 18), false};
-    ASSERT_EQ(full.description.size() * 2, 1024u);
+    FakeAdapter full = stored(u"Realtek RTL8821CE " + units(512 - 18));
+    ASSERT_EQ(full.description.data.size() * 2, 1024u);
     Outcome run = run_check({"/v"}, adapters({full, named(u"Intel 9462")}));
     EXPECT_EQ(run.output, listing + property_failed + "0");
     EXPECT_EQ(run.status, 0);
@@ -184,40 +217,132 @@ TEST(CheckRunDescriptionBuffer, UnterminatedFullBufferIsAFailedRead) {
 
 // Each read starts from a cleared buffer: no tail of an earlier, longer description.
 TEST(CheckRunDescriptionBuffer, ShortUnterminatedAfterLongCarriesNoTail) {
-    FakeAdapter short_unterminated{u"Short", false};
-    Outcome run = run_check({"/v"}, adapters({named(u"A much longer description"), short_unterminated}));
+    Outcome run = run_check({"/v"}, adapters({named(u"A much longer description"), stored(u"Short")}));
     EXPECT_EQ(run.output, listing + "#1: A much longer description\n#2: Short\nSuccess\n1");
 }
 
 // Only string data is a description, and all of it must reach the match: a NUL
 // before its end would hide the words after it.
 TEST(CheckRunDescriptionBuffer, OnlyWholeStringDataIsADescription) {
-    using namespace std::string_literals;
     const std::u16string multi = u"Network adapter\0Intel(R) Wireless-AC 9462\0"s;
-    auto stored = [](std::u16string text, DWORD type, bool terminated = true) {
-        FakeAdapter a{std::move(text), terminated};
-        a.type = type;
-        return a;
-    };
     struct TypeCase {
         const char* name;
         FakeAdapter adapter;
         std::string output;
     };
     const std::vector<TypeCase> cases = {
-        {"REG_SZ", stored(u"Clean", REG_SZ), "#1: Clean\nSuccess\n1"},
-        {"REG_EXPAND_SZ", stored(u"Clean", REG_EXPAND_SZ), "#1: Clean\nSuccess\n1"},
-        {"unterminated REG_SZ", stored(u"Clean", REG_SZ, false), "#1: Clean\nSuccess\n1"},
-        {"REG_MULTI_SZ", stored(multi, REG_MULTI_SZ), property_failed + "0"},
-        {"REG_SZ with a NUL inside", stored(multi, REG_SZ), property_failed + "0"},
-        {"REG_SZ with two terminators", stored(u"Clean\0"s, REG_SZ), property_failed + "0"},
-        {"REG_DWORD", stored(u"\x0001\x0000"s, REG_DWORD, false), property_failed + "0"},
-        {"REG_BINARY", stored(u"Clean", REG_BINARY), property_failed + "0"},
+        {"REG_SZ", stored(u"Clean\0"s), "#1: Clean\nSuccess\n1"},
+        {"REG_EXPAND_SZ", stored(u"Clean\0"s, REG_EXPAND_SZ), "#1: Clean\nSuccess\n1"},
+        {"unterminated REG_SZ", stored(u"Clean"), "#1: Clean\nSuccess\n1"},
+        {"REG_MULTI_SZ", stored(multi + u'\0', REG_MULTI_SZ), property_failed + "0"},
+        {"REG_SZ with a NUL inside", stored(multi), property_failed + "0"},
+        {"REG_SZ with two terminators", stored(u"Clean\0\0"s), property_failed + "0"},
+        {"REG_DWORD", stored(u"\x0001\x0000"s, REG_DWORD), property_failed + "0"},
+        {"REG_BINARY", stored(u"Clean\0"s, REG_BINARY), property_failed + "0"},
     };
     for (const TypeCase& c : cases) {
         Outcome run = run_check({"/v"}, adapters({c.adapter}));
         EXPECT_EQ(run.output, listing + c.output) << c.name;
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
+        expect_clean_use_of_the_api(fake_setup);
+    }
+}
+
+// A description that drivers word without the model, on IDs that are a known
+// variant of it: the IDs decide, and the trace shows them.
+const std::u16string realtek_8821ce_ids = pci_ids(u"PCI\\VEN_10EC&DEV_C821", u"304A1A3B");
+const std::string by_ids_realtek = "Hardware ID: PCI\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B\n"
+                                   "Blacklisted device (Realtek, RTL8821CE) detected.\n0";
+
+TEST(CheckRunHardwareIds, KnownVariantsMatchWhateverTheDescriptionSays) {
+    const std::u16string wording = u"Realtek 8821CE Wireless LAN 802.11ac PCI-E NIC";
+    const std::string shown = "#1: Realtek 8821CE Wireless LAN 802.11ac PCI-E NIC\n";
+    const std::u16string intel_9462_ids = pci_ids(u"PCI\\VEN_8086&DEV_A370", u"02A41A56");
+    struct IdCase {
+        const char* name;
+        std::vector<FakeAdapter> adapters;
+        std::string output;
+    };
+    const std::vector<IdCase> cases = {
+        {"realtek by ids", {named(wording, realtek_8821ce_ids)}, shown + by_ids_realtek},
+        {"intel by ids, any subvendor", {named(u"Intel(R) Wireless-AC 9560", intel_9462_ids)},
+         "#1: Intel(R) Wireless-AC 9560\nHardware ID: PCI\\VEN_8086&DEV_A370&SUBSYS_02A41A56\n"
+         "Blacklisted device (Intel, 9462) detected.\n0"},
+        {"words and ids: no hardware id line", {named(u"Realtek RTL8821CE", realtek_8821ce_ids)},
+         "#1: Realtek RTL8821CE\nBlacklisted device (Realtek, RTL8821CE) detected.\n0"},
+        {"the first entry in list order decides, by either rule",
+         {named(u"Realtek RTL8821CE", intel_9462_ids)},
+         "#1: Realtek RTL8821CE\nHardware ID: PCI\\VEN_8086&DEV_A370&SUBSYS_02A41A56\n"
+         "Blacklisted device (Intel, 9462) detected.\n0"},
+        {"other ids of a blacklisted device pass",
+         {named(u"Intel(R) Wireless-AC 9560", pci_ids(u"PCI\\VEN_8086&DEV_A370", u"00348086")),
+          named(wording, pci_ids(u"PCI\\VEN_10EC&DEV_C822", u"304A1A3B"))},
+         "#1: Intel(R) Wireless-AC 9560\n#2: Realtek 8821CE Wireless LAN 802.11ac PCI-E NIC\nSuccess\n1"},
+        {"a later adapter by ids", {named(u"Intel(R) Ethernet I219-V"), named(wording, realtek_8821ce_ids)},
+         "#1: Intel(R) Ethernet I219-V\n#2: Realtek 8821CE Wireless LAN 802.11ac PCI-E NIC\n" + by_ids_realtek},
+    };
+    for (const IdCase& c : cases) {
+        Outcome run = run_check({"/v"}, adapters(c.adapters));
+        EXPECT_EQ(run.output, listing + c.output) << c.name;
+        EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
+        expect_clean_use_of_the_api(fake_setup);
+    }
+    Outcome quiet = run_check({}, adapters({named(wording, realtek_8821ce_ids)}));
+    EXPECT_EQ(quiet.output, "0");
+    EXPECT_EQ(quiet.status, 0);
+}
+
+// The hardware IDs are read whole or not at all: every string a PCI hardware ID
+// of one device, in either case, the list ended by its two terminators.
+TEST(CheckRunHardwareIds, OnlyAWholeListOfPciIdsIsRead) {
+    const std::u16string id = u"PCI\\VEN_10EC&DEV_C821";
+    struct ListCase {
+        const char* name;
+        FakeProperty ids;
+        std::string output;  // after the adapter's line, or the whole trace after the listing
+    };
+    const std::string shown = "#1: Network adapter\n";
+    const std::vector<ListCase> cases = {
+        {"as Windows lists them", {realtek_8821ce_ids, REG_MULTI_SZ}, shown + by_ids_realtek},
+        {"lower case", {multi_sz({u"pci\\ven_10ec&dev_c821&subsys_304a1a3b"}), REG_MULTI_SZ},
+         shown + by_ids_realtek},
+        {"no subsystem", {multi_sz({id + u"&CC_0280", id}), REG_MULTI_SZ},
+         shown + "Hardware ID: PCI\\VEN_10EC&DEV_C821\nBlacklisted device (Realtek, RTL8821CE) detected.\n0"},
+        {"the subsystem of a later string",
+         {multi_sz({u"PCI\\VEN_8086&DEV_A370&CC_0280", u"PCI\\VEN_8086&DEV_A370&SUBSYS_42A48086"}), REG_MULTI_SZ},
+         shown + "Hardware ID: PCI\\VEN_8086&DEV_A370&SUBSYS_42A48086\nBlacklisted device (Intel, 9462) detected.\n0"},
+        {"odd size, the last half unit cleared", {realtek_8821ce_ids, REG_MULTI_SZ, ERROR_SUCCESS,
+                                                   realtek_8821ce_ids.size() * 2 - 1},
+         shown + by_ids_realtek},
+        {"the call fails", {realtek_8821ce_ids, REG_MULTI_SZ, ERROR_INVALID_DATA}, ids_failed + "0"},
+        {"REG_SZ", {id + u"\0"s, REG_SZ}, ids_failed + "0"},
+        {"REG_BINARY", {realtek_8821ce_ids, REG_BINARY}, ids_failed + "0"},
+        {"one terminator", {id + u"\0"s, REG_MULTI_SZ}, ids_failed + "0"},
+        {"no terminator", {id, REG_MULTI_SZ}, ids_failed + "0"},
+        {"cut in the last terminator", {realtek_8821ce_ids, REG_MULTI_SZ, ERROR_SUCCESS,
+                                        realtek_8821ce_ids.size() * 2 - 2},
+         ids_failed + "0"},
+        {"an empty list", {u"\0\0"s, REG_MULTI_SZ}, ids_failed + "0"},
+        {"no data", {u"", REG_MULTI_SZ}, ids_failed + "0"},
+        {"an empty string before the end", {id + u"\0\0"s + id + u"\0\0"s, REG_MULTI_SZ}, ids_failed + "0"},
+        {"not a PCI id", {multi_sz({u"USB\\VID_0BDA&PID_C820"}), REG_MULTI_SZ}, ids_failed + "0"},
+        {"a later string not a PCI id", {multi_sz({id, u"ACPI\\PNP0C0A"}), REG_MULTI_SZ}, ids_failed + "0"},
+        {"bad hex digit", {multi_sz({u"PCI\\VEN_10EG&DEV_C821"}), REG_MULTI_SZ}, ids_failed + "0"},
+        {"three digits", {multi_sz({u"PCI\\VEN_10EC&DEV_C82"}), REG_MULTI_SZ}, ids_failed + "0"},
+        {"five digits", {multi_sz({u"PCI\\VEN_10EC&DEV_C8210"}), REG_MULTI_SZ}, ids_failed + "0"},
+        {"a short subsystem", {multi_sz({id + u"&SUBSYS_304A1A3"}), REG_MULTI_SZ}, ids_failed + "0"},
+        {"a bad subsystem digit", {multi_sz({id + u"&SUBSYS_304A1A3G"}), REG_MULTI_SZ}, ids_failed + "0"},
+        {"strings of two devices", {multi_sz({u"PCI\\VEN_8086&DEV_15BC", id}), REG_MULTI_SZ}, ids_failed + "0"},
+        {"two subsystems", {multi_sz({id + u"&SUBSYS_00000000", id + u"&SUBSYS_304A1A3B"}), REG_MULTI_SZ},
+         ids_failed + "0"},
+        {"longer than the buffer", {multi_sz({id + u"&" + units(520)}), REG_MULTI_SZ}, ids_failed + "0"},
+    };
+    for (const ListCase& c : cases) {
+        FakeAdapter adapter = named(u"Network adapter");
+        adapter.hardware_ids = c.ids;
+        Outcome run = run_check({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
+        EXPECT_EQ(run.output, listing + c.output) << c.name;
+        EXPECT_EQ(run.status, 0) << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }
 }

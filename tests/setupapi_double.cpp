@@ -1,5 +1,6 @@
 #include "setupapi_double.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef _WIN32
@@ -83,27 +84,29 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
                                        PDWORD RequiredSize) {
     if (!live(DeviceInfoSet, "SetupDiGetDeviceRegistryPropertyW") ||
         !good_record(DeviceInfoData, "SetupDiGetDeviceRegistryPropertyW") ||
-        DeviceInfoData->DevInst == 0 || Property != SPDRP_DEVICEDESC ||
+        DeviceInfoData->DevInst == 0 ||
+        (Property != SPDRP_DEVICEDESC && Property != SPDRP_HARDWAREID) ||
         PropertyBuffer == nullptr || PropertyBufferSize != 1024) {
         fake_setup.misuse.push_back("SetupDiGetDeviceRegistryPropertyW with other parameters");
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const FakeAdapter& adapter = fake_setup.adapters[DeviceInfoData->DevInst - 1];
-    if (adapter.error != ERROR_SUCCESS) {
-        SetLastError(adapter.error);
+    const FakeProperty& property =
+        Property == SPDRP_DEVICEDESC ? adapter.description : adapter.hardware_ids;
+    if (property.error != ERROR_SUCCESS) {
+        SetLastError(property.error);
         return FALSE;
     }
-    std::size_t units = adapter.description.size() + (adapter.terminated ? 1 : 0);
-    DWORD bytes = static_cast<DWORD>(units * sizeof(char16_t));
-    if (PropertyRegDataType != nullptr) *PropertyRegDataType = adapter.type;
-    if (RequiredSize != nullptr) *RequiredSize = bytes;
+    std::size_t bytes = std::min(property.bytes, property.data.size() * sizeof(char16_t));
+    if (PropertyRegDataType != nullptr) *PropertyRegDataType = property.type;
+    if (RequiredSize != nullptr) *RequiredSize = static_cast<DWORD>(bytes);
     if (bytes > PropertyBufferSize) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
     // Only the stored bytes are written: the rest of the buffer is left as it was.
-    std::memcpy(PropertyBuffer, adapter.description.c_str(), bytes);
+    std::memcpy(PropertyBuffer, property.data.data(), bytes);
     return TRUE;
 }
 

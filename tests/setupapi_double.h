@@ -2,16 +2,23 @@
 // the platform, and tests set the adapters it shows and read what was asked.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "adapter_enum.h"
 
+// One registry property of an adapter, as it is stored.
+struct FakeProperty {
+    std::u16string data;          // the stored units, terminators included
+    DWORD type = REG_SZ;
+    DWORD error = ERROR_SUCCESS;  // reading it fails with this
+    std::size_t bytes = std::u16string::npos;  // fewer stored bytes than data has (odd: half a unit)
+};
+
 struct FakeAdapter {
-    std::u16string description;
-    bool terminated = true;         // stored with its terminator
-    DWORD type = REG_SZ;            // the registry type it is stored as
-    DWORD error = ERROR_SUCCESS;    // reading the description fails with this
+    FakeProperty description;   // SPDRP_DEVICEDESC
+    FakeProperty hardware_ids;  // SPDRP_HARDWAREID
 };
 
 struct FakeSetup {

@@ -1,5 +1,5 @@
-// The part of the Windows Setup API that adapter_check calls, declared for
-// platforms that lack it. Names, types and values follow the public Windows
+// The part of the Windows Setup API that adapter_check calls, declared for the
+// tests that build the Windows enumeration elsewhere, over a stand-in. Names, types and values follow the public Windows
 // documentation, so code written against the real headers compiles here
 // unchanged. Text handed in (the enumerator) is wchar_t; property data handed
 // out is always UTF-16, as on Windows.
@@ -46,6 +46,7 @@ constexpr GUID GUID_DEVCLASS_NET = {
 
 constexpr DWORD DIGCF_PRESENT = 0x00000002;
 constexpr DWORD SPDRP_DEVICEDESC = 0x00000000;
+constexpr DWORD SPDRP_HARDWAREID = 0x00000001;
 constexpr DWORD REG_SZ = 1;
 constexpr DWORD REG_EXPAND_SZ = 2;
 constexpr DWORD REG_BINARY = 3;
@@ -53,16 +54,10 @@ constexpr DWORD REG_DWORD = 4;
 constexpr DWORD REG_MULTI_SZ = 7;
 
 constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
-constexpr DWORD ERROR_INVALID_HANDLE = 6;
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_INVALID_DATA = 13;
-constexpr DWORD ERROR_READ_FAULT = 30;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
-constexpr DWORD ERROR_INVALID_FLAGS = 1004;
-constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
 
 DWORD GetLastError();
 void SetLastError(DWORD error);

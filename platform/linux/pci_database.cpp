@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <cstring>
-#include <unordered_set>
 
 #include "hex.h"
 #include "utf8.h"
@@ -94,9 +94,19 @@ struct Scan {
     bool vendor_needed = false, device_seen = false, device_needed = false;
     bool subclass_seen = false;
     std::bitset<65536> vendors_needed, devices_needed, devices_listed;  // the last two: in this vendor
-    std::vector<std::size_t> device_queries;       // the queries of the needed device
-    std::unordered_set<std::uint32_t> subsystems_listed;  // under it
+    std::vector<std::size_t> device_queries;    // the queries of the needed device
+    std::vector<std::uint32_t> subsystems_listed;  // under it, checked for twins at its end
 };
+
+// The end of a needed device's block: a subsystem listed twice there refuses
+// the file. Sorting once keeps a block of any length linear in its lines.
+bool end_device_block(Scan& s) {
+    auto& listed = s.subsystems_listed;
+    std::sort(listed.begin(), listed.end());
+    bool twice = std::adjacent_find(listed.begin(), listed.end()) != listed.end();
+    listed.clear();
+    return !twice;
+}
 
 // Gives the name to every query that `wants` it; a name that is not UTF-8
 // cannot be shown, and refuses the file.
@@ -114,6 +124,7 @@ bool give_name(Scan& s, std::string_view utf8, bool PciNames::*listed, std::u16s
 }
 
 bool vendor_line(Scan& s, const PciLine& line) {
+    if (!end_device_block(s)) return false;
     // Vendors stand in ascending order and the list of classes closes the file.
     // Out of order is a vendor listed twice, a block put on top, or a device
     // line that lost its tab: none of them can be trusted.
@@ -133,7 +144,7 @@ bool vendor_line(Scan& s, const PciLine& line) {
 }
 
 bool device_line(Scan& s, const PciLine& line) {
-    if (s.part != Scan::Part::vendors) return false;
+    if (s.part != Scan::Part::vendors || !end_device_block(s)) return false;
     s.device_seen = true;
     s.device_needed = false;
     if (!s.vendor_needed) return true;
@@ -142,7 +153,6 @@ bool device_line(Scan& s, const PciLine& line) {
     s.device = line.id;
     s.device_needed = s.devices_needed[line.id];
     if (!s.device_needed) return true;
-    s.subsystems_listed.clear();
     s.device_queries.clear();
     for (std::size_t i = 0; i < s.queries.size(); ++i) {
         if (s.queries[i].vendor == s.vendor && s.queries[i].device == line.id) s.device_queries.push_back(i);
@@ -154,7 +164,7 @@ bool device_line(Scan& s, const PciLine& line) {
 bool subsystem_line(Scan& s, const PciLine& line) {
     if (s.part != Scan::Part::vendors || !s.device_seen) return false;
     if (!s.device_needed) return true;
-    if (!s.subsystems_listed.insert(std::uint32_t{line.id} << 16 | line.subdevice).second) return false;
+    s.subsystems_listed.push_back(std::uint32_t{line.id} << 16 | line.subdevice);
     for (std::size_t i : s.device_queries) {
         const PciIds& q = s.queries[i];
         if (!q.has_subsystem || q.subvendor != line.id || q.subdevice != line.subdevice) continue;
@@ -177,6 +187,7 @@ bool take_line(Scan& s, const PciLine& line) {
     case PciLineKind::subsystem:
         return subsystem_line(s, line);
     case PciLineKind::device_class:
+        if (!end_device_block(s)) return false;
         s.part = Scan::Part::classes;
         s.vendor_needed = s.device_seen = s.device_needed = s.subclass_seen = false;
         return true;

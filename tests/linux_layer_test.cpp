@@ -1,0 +1,354 @@
+// The Linux enumeration against fixture sysfs trees and fixture databases.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "adapter_enum_linux.h"
+#include "pci_names.h"
+#include "trace.h"
+
+namespace fs = std::filesystem;
+
+// readdir and read, with a failure on demand: the test links with --wrap.
+int readdir_fails_after = -1;  // calls that succeed before one fails; -1: none fails
+std::string read_fails_on;     // reads of this file fail with EIO...
+int read_fails_after = 0;      // ...after this many have succeeded
+extern "C" dirent* __real_readdir(DIR* dir);
+extern "C" dirent* __wrap_readdir(DIR* dir) {
+    if (readdir_fails_after == 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    if (readdir_fails_after > 0) --readdir_fails_after;
+    return __real_readdir(dir);
+}
+extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
+extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
+    if (!read_fails_on.empty()) {
+        char path[PATH_MAX];
+        ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+        if (n > 0 && std::string(path, static_cast<std::size_t>(n)) == read_fails_on &&
+            read_fails_after-- <= 0) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return __real_read(fd, buffer, size);
+}
+
+namespace {
+
+const char* const database =
+    "10ec  Realtek Semiconductor Co., Ltd.\n"
+    "\tc821  RTL8821CE 802.11ac PCIe Wireless Network Adapter\n"
+    "8086  Intel Corporation\n"
+    "\t06f0  Comet Lake PCH CNVi WiFi\n"
+    "\t\t8086 02a4  Wireless-AC 9462\n"
+    "\t15bc  Ethernet Connection (7) I219-V\n"
+    "C 02  Network controller\n";
+const std::string classes = "C 02  Network controller\n";
+
+using Attributes = std::map<std::string, std::string>;
+
+// A function's attributes; a value given as "-" is left out.
+Attributes adapter(const std::string& cls, const std::string& vendor, const std::string& device,
+                   const std::string& subvendor = "0x17aa\n", const std::string& subdevice = "0x2292\n") {
+    Attributes a;
+    const std::pair<const char*, std::string> all[] = {{"class", cls}, {"vendor", vendor}, {"device", device},
+        {"subsystem_vendor", subvendor}, {"subsystem_device", subdevice}};
+    for (const auto& [name, value] : all) {
+        if (value != "-") a[name] = value;
+    }
+    return a;
+}
+
+class LinuxLayer : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "adapter_check_XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        top = templ;
+        root = top / "sys";
+        fs::create_directories(root / "bus" / "pci" / "devices");
+        fs::create_directories(root / "devices" / "pci0000:00");
+        write(top / "pci.ids", database);
+        use({(top / "pci.ids").string()});
+    }
+    void TearDown() override { fs::remove_all(top); }
+    void reset() {
+        TearDown();
+        SetUp();
+    }
+
+    static void write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    void use(const std::vector<std::string>& paths) { databases = paths; }
+
+    fs::path dir_of(const std::string& name) const { return root / "devices" / "pci0000:00" / name; }
+
+    // A device directory, linked from the bus as sysfs does.
+    void add(const std::string& name, const Attributes& attributes) {
+        fs::path dir = dir_of(name);
+        fs::create_directories(dir);
+        for (const auto& [attribute, value] : attributes) write(dir / attribute, value);
+        fs::create_directory_symlink("../../../devices/pci0000:00/" + name,
+                                     root / "bus" / "pci" / "devices" / name);
+    }
+
+    // Every adapter's description, or "unreadable"; "no set" when the listing fails.
+    std::vector<std::string> members() const {
+        std::vector<LinuxAdapter> adapters;
+        if (!read_network_adapters(root.string(), databases, adapters)) return {"no set"};
+        std::vector<std::string> out;
+        for (const LinuxAdapter& a : adapters) out.push_back(a.described ? utf8_from_utf16(a.description) : "unreadable");
+        return out;
+    }
+
+    fs::path top, root;
+    std::vector<std::string> databases;
+};
+
+const std::string i219 = "Intel Corporation Ethernet Connection (7) I219-V";
+
+TEST_F(LinuxLayer, ListsNetworkClassFunctionsInAddressOrderWithTheirIds) {
+    add("10000:00:02.0", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    add("0000:0a:00.0", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    add("0000:00:1f.6", adapter("0x020000", "0x8086", "0x15bc", "0x17aa", "0x2292"));
+    add("0000:09:00.0", adapter("0x02ff00\n", "0x7777\n", "0x0001\n"));
+    add("0000:00:02.0", adapter("0x030000\n", "0x8086\n", "0x3e92\n"));  // display
+    add("0001:00:00.0", adapter("0x0c0330\n", "0x10ec\n", "0xc821\n"));  // USB controller
+    add("0000:00:14.3", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
+    EXPECT_EQ(members(), (std::vector<std::string>{
+        "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)",
+        i219,
+        "Device 7777:0001",
+        "Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter",
+        i219,
+    }));
+    std::vector<LinuxAdapter> adapters;
+    ASSERT_TRUE(read_network_adapters(root.string(), databases, adapters));
+    ASSERT_EQ(adapters.size(), 5u);
+    EXPECT_EQ(utf8_from_utf16(hardware_id_text(adapters[0].ids)), "PCI\\VEN_8086&DEV_06F0&SUBSYS_02A48086");
+    EXPECT_EQ(utf8_from_utf16(hardware_id_text(adapters[3].ids)), "PCI\\VEN_10EC&DEV_C821&SUBSYS_229217AA");
+}
+
+// "No PCI bus" is an empty set only where the device tree has no PCI either.
+TEST_F(LinuxLayer, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
+    EXPECT_EQ(members(), std::vector<std::string>{}) << "an empty bus, empty roots";
+    fs::remove_all(root / "bus" / "pci");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "no bus, but a PCI root";
+    fs::remove_all(root / "devices" / "pci0000:00");
+    fs::create_directories(root / "devices" / "platform");
+    EXPECT_EQ(members(), std::vector<std::string>{}) << "no bus and no PCI root";
+    fs::remove_all(root / "devices");
+    EXPECT_EQ(members(), std::vector<std::string>{}) << "no bus and no device tree";
+    write(root / "bus" / "pci", "");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a bus that cannot be listed";
+    fs::remove_all(root / "bus");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "no sysfs";
+
+    reset();
+    fs::create_directories(dir_of("0000:00:1f.6"));
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "an empty bus list beside a function";
+    fs::remove_all(root / "bus" / "pci" / "devices");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "no bus list beside a function";
+    fs::remove_all(root / "bus" / "pci");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "no bus beside a function";
+    reset();
+    fs::remove_all(root / "bus" / "pci" / "devices");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a bus without its list";
+}
+
+TEST_F(LinuxLayer, AnEntryThatCannotBeClassifiedFailsTheOpen) {
+    const std::pair<const char*, std::string> classes[] = {
+        {"short", "0x0280\n"}, {"long", "0x02800000\n"}, {"not hex", "0x02800g\n"},
+        {"empty", ""}, {"no 0x", "028000\n"}, {"two newlines", "0x028000\n\n"},
+        {"1x for 0x", "1x028000\n"}, {"missing", "-"},
+    };
+    for (const auto& [why, cls] : classes) {
+        reset();
+        add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+        add("0000:00:14.3", adapter(cls, "0x8086\n", "0x06f0\n"));
+        EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << why;
+    }
+    reset();
+    fs::create_directory_symlink("../../../devices/pci0000:00/gone",
+                                 root / "bus" / "pci" / "devices" / "0000:00:14.3");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "dangling link";
+    reset();
+    add("not-an-address", adapter("0x028000\n", "0x8086\n", "0x06f0\n"));
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a name that is no PCI address";
+}
+
+TEST_F(LinuxLayer, AnAdapterWithoutAllFourIdsHasNoDescription) {
+    const Attributes damaged[] = {
+        adapter("0x028000\n", "-", "0x06f0\n"),
+        adapter("0x028000\n", "0x8086\n", ""),
+        adapter("0x028000\n", "0x80861\n", "0x06f0\n"),
+        adapter("0x028000\n", "0x8086\n", "0x06g0\n"),
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "-"),
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "-", "0x02a4\n"),
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "-", "-"),  // a vanishing function
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x2a4\n"),
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "1x8086\n", "0x02a4\n"),
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n0x02a4\n"),
+    };
+    for (std::size_t i = 0; i < std::size(damaged); ++i) {
+        char address[32];
+        std::snprintf(address, sizeof address, "0000:%02zx:00.0", i + 1);
+        add(address, damaged[i]);
+    }
+    add("0000:7f:00.0", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
+    std::vector<std::string> expected(std::size(damaged), "unreadable");
+    expected.push_back("Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)");
+    EXPECT_EQ(members(), expected);
+}
+
+// An attribute is a regular file: a FIFO would block the run, a device never end.
+TEST_F(LinuxLayer, OnlyARegularFileIsAnAttribute) {
+    for (const char* attribute : {"class", "vendor", "subsystem_device"}) {
+        for (const char* kind : {"fifo", "device", "directory"}) {
+            reset();
+            add("0000:00:14.3", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
+            fs::path path = dir_of("0000:00:14.3") / attribute;
+            fs::remove(path);
+            if (std::string(kind) == "fifo") {
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            } else if (std::string(kind) == "device") {
+                fs::create_symlink("/dev/null", path);
+            } else {
+                fs::create_directory(path);
+            }
+            std::vector<std::string> expected{std::string(attribute) == "class" ? "no set" : "unreadable"};
+            EXPECT_EQ(members(), expected) << attribute << " as a " << kind;
+        }
+    }
+}
+
+TEST_F(LinuxLayer, AReadErrorOfAnAttributeOrTheDatabaseFails) {
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    auto members_failing = [&](const fs::path& path, int after) {
+        read_fails_on = path.string();
+        read_fails_after = after;
+        std::vector<std::string> got = members();
+        read_fails_on.clear();
+        return got;
+    };
+    EXPECT_EQ(members_failing(dir_of("0000:00:14.3") / "subsystem_vendor", 0), std::vector<std::string>{"unreadable"});
+    EXPECT_EQ(members_failing(dir_of("0000:00:14.3") / "class", 0), std::vector<std::string>{"no set"});
+    // Part way through a database of more than one read piece.
+    std::string big = database;
+    while (big.size() < 3 * 65536) big += "# padding of a large database\n";
+    write(top / "big.ids", big + classes);
+    use({(top / "big.ids").string()});
+    EXPECT_EQ(members(), std::vector<std::string>{"Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter"});
+    EXPECT_EQ(members_failing(top / "big.ids", 2), std::vector<std::string>{"unreadable"});
+}
+
+// Only a database that is not there makes way for the next path.
+TEST_F(LinuxLayer, TheFirstDatabaseThatIsThereIsUsed) {
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    write(top / "other.ids", "10ec  Other\n\tc821  Name\n" + classes);
+    write(top / "file", "");
+    fs::create_symlink("loop", top / "loop");
+    const std::string other = (top / "other.ids").string(), system = (top / "pci.ids").string();
+    const std::string realtek = "Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{other, system}, "Other Name"},
+        {{system, other}, realtek},
+        {{(top / "missing.ids").string(), other, system}, "Other Name"},
+        {{(top / "missing" / "pci.ids").string(), other}, "Other Name"},
+        {{(top / "file" / "pci.ids").string(), other}, "Other Name"},  // ENOTDIR
+        {{(top / "missing.ids").string()}, "unreadable"},
+        {{}, "unreadable"},
+        {{(top / "loop").string(), other}, "unreadable"},  // ELOOP
+        {{top.string(), other}, "unreadable"},  // a directory
+        {{(top / "loop" / "pci.ids").string(), other}, "unreadable"},
+    };
+    for (const auto& [paths, expected] : cases) {
+        use(paths);
+        EXPECT_EQ(members(), std::vector<std::string>{expected}) << paths.size() << " paths, first " << (paths.empty() ? "" : paths[0]);
+    }
+    write(top / "broken.ids", "10ec  Other\n\t\t\tbroken\n" + classes);
+    use({(top / "broken.ids").string(), system});
+    EXPECT_EQ(members(), std::vector<std::string>{"unreadable"}) << "a damaged database is not passed over";
+}
+
+// Only a regular file is read: a FIFO would block, a device would never end.
+TEST_F(LinuxLayer, OnlyARegularFileIsADatabase) {
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    ASSERT_EQ(mkfifo((top / "fifo").c_str(), 0600), 0);
+    for (const std::string& path : {(top / "fifo").string(), std::string("/dev/zero"), top.string()}) {
+        use({path, (top / "pci.ids").string()});
+        EXPECT_EQ(members(), std::vector<std::string>{"unreadable"}) << path;
+    }
+}
+
+// The database is read only for adapters whose IDs were read, and never
+// stands in for them.
+TEST_F(LinuxLayer, NoDatabaseIsNeededWithoutAdapters) {
+    use({(top / "missing.ids").string()});
+    EXPECT_EQ(members(), std::vector<std::string>{});
+    add("0000:00:14.3", adapter("0x028000\n", "-", "0xc821\n"));
+    EXPECT_EQ(members(), std::vector<std::string>{"unreadable"});
+}
+
+TEST_F(LinuxLayer, DescriptionsLongerThanTheBufferAreRefused) {
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    add("0000:00:1f.6", adapter("0x020000\n", "0x10ec\n", "0xc822\n"));
+    // "V " + device name: 511 units fit in 1024 bytes with the terminator; 512 do not.
+    write(top / "long.ids", "10ec  V\n\tc821  " + std::string(509, 'x') + "\n\tc822  " +
+                                std::string(510, 'y') + "\n" + classes);
+    use({(top / "long.ids").string()});
+    NetworkAdapters set;
+    ASSERT_TRUE(read_network_adapters(root.string(), databases, set.adapters));
+    DescriptionBuffer description;
+    PciIds ids;
+    ASSERT_EQ(read_adapter_description(set, 0, description, ids), AdapterRead::described);
+    EXPECT_EQ(std::u16string(description), u"V " + std::u16string(509, u'x'));
+    EXPECT_EQ(ids.device, 0xc821);
+    EXPECT_EQ(read_adapter_description(set, 1, description, ids), AdapterRead::failed);
+    EXPECT_EQ(read_adapter_description(set, 2, description, ids), AdapterRead::end);
+}
+
+// A listing that breaks off part way cannot tell every adapter.
+TEST_F(LinuxLayer, AListingErrorPartWayFailsTheOpen) {
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    readdir_fails_after = 3;  // ".", "..", and one adapter
+    std::vector<std::string> got = members();
+    readdir_fails_after = -1;
+    EXPECT_EQ(got, std::vector<std::string>{"no set"});
+    EXPECT_EQ(members().size(), 2u);
+}
+
+TEST(PciNames, TheFourFormsOfLspci) {
+    PciIds ids{0x8086, 0x06f0, true, 0x8086, 0x02a4};
+    PciNames names;
+    EXPECT_EQ(describe_pci_device(ids, names), u"Device 8086:06f0");
+    names.vendor_listed = true;
+    names.vendor = u"Intel";
+    EXPECT_EQ(describe_pci_device(ids, names), u"Intel Device 06f0");
+    names.device_listed = true;
+    names.device = u"WiFi";
+    EXPECT_EQ(describe_pci_device(ids, names), u"Intel WiFi");
+    names.subsystem_listed = true;
+    names.subsystem = u"Wireless-AC 9462";
+    EXPECT_EQ(describe_pci_device(ids, names), u"Intel WiFi (Wireless-AC 9462)");
+    EXPECT_EQ(describe_pci_device({0xabcd, 0x00ef, false, 0, 0}, PciNames{}), u"Device abcd:00ef");
+}
+
+}  // namespace
