@@ -9,9 +9,10 @@
 
 int main(int argc, char** argv) {
 #ifndef _WIN32
-    // A reader that leaves early must not kill the process: the exit status
-    // still carries the verdict.
+    // A reader that leaves early, or a full disk under a file size limit, must
+    // not kill the process: the exit status still carries the verdict.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
     Blacklist blacklist;
     build_blacklist(blacklist);

@@ -77,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEnd, testing::ValuesIn(cases),
 
 // Every known PCI ID pair of the blacklisted models, one adapter at a time,
 // with the system's database. The expected description comes from a plain
-// reading of that database, with the model's name where the database has none.
+// reading of that database; where it lacks the model's words, the IDs decide.
 struct Variant {
-    std::string model, name;
+    std::string model;
     std::uint16_t vendor, device, subvendor, subdevice;
 };
 
@@ -97,17 +97,11 @@ std::vector<Variant> known_variants() {
         std::istringstream fields(line);
         for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
         auto hex = [](const std::string& s) { return static_cast<std::uint16_t>(std::stoul(s, nullptr, 16)); };
-        Variant v{f.at(0), f.at(5), hex(f.at(1)), hex(f.at(2)), 0, 0};
-        if (f.at(3) == "any") {
-            // The device's own ids as its subsystem, and another vendor's.
-            for (auto [sv, sd] : {std::pair{v.vendor, v.device}, std::pair<std::uint16_t, std::uint16_t>{0x1b9a, 0x7a01}}) {
-                v.subvendor = sv;
-                v.subdevice = sd;
-                out.push_back(v);
-            }
-        } else {
-            v.subvendor = hex(f.at(3));
-            v.subdevice = hex(f.at(4));
+        Variant v{f.at(0), hex(f.at(1)), hex(f.at(2)), 0, 0};
+        // An "any" is tried as the device's own vendor and as another one.
+        for (std::uint16_t sv : {v.vendor, std::uint16_t{0x1b9a}}) {
+            v.subvendor = f.at(3) == "any" ? sv : hex(f.at(3));
+            v.subdevice = f.at(4) == "any" ? (sv == v.vendor ? v.device : 0x7a01) : hex(f.at(4));
             out.push_back(v);
         }
     }
@@ -128,40 +122,43 @@ std::string system_database() {
 
 TEST(KnownVariants, EveryOneIsSeenWithTheSystemDatabase) {
     std::vector<Variant> variants = known_variants();
-    ASSERT_EQ(variants.size(), 78u) << "76 rows, two of them for any subsystem";
+    ASSERT_EQ(variants.size(), 256u) << "128 rows, each under two subsystems";
     std::vector<reference::Query> queries;
     for (const Variant& v : variants) queries.push_back({v.vendor, v.device, true, v.subvendor, v.subdevice});
     auto names = reference::lookup(queries, system_database());
     ASSERT_TRUE(names.has_value()) << "the system's database is whole";
 
     std::string records = scratch("variant.umockdev");
+    std::size_t by_ids = 0;
     for (std::size_t i = 0; i < variants.size(); ++i) {
         const Variant& v = variants[i];
         const reference::Entry& e = (*names)[i];
-        char ids[128];
+        char ids[160], hardware_id[64], device_id[8];
         std::snprintf(ids, sizeof ids, "A: vendor=0x%04x\\n\nA: device=0x%04x\\n\n"
                       "A: subsystem_vendor=0x%04x\\n\nA: subsystem_device=0x%04x\\n\n",
                       v.vendor, v.device, v.subvendor, v.subdevice);
+        std::snprintf(hardware_id, sizeof hardware_id, "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%04X%04X", v.vendor,
+                      v.device, v.subdevice, v.subvendor);
+        std::snprintf(device_id, sizeof device_id, "%04x", v.device);
         std::ofstream(records, std::ios::binary)
             << "P: /devices/pci0000:00/0000:00:14.3\nE: SUBSYSTEM=pci\nA: class=0x028000\\n\n" << ids;
 
-        bool any_subsystem = v.model == "RTL8821CE";
-        char device_id[8];
-        std::snprintf(device_id, sizeof device_id, "%04x", v.device);
         ASSERT_TRUE(e.has_vendor);
-        std::string description = e.vendor + " " +
-            (e.has_device ? e.device : any_subsystem ? v.name : std::string("Device ") + device_id);
-        if (e.has_subsystem) {
-            description += " (" + e.subsystem + ")";
-        } else if (!any_subsystem) {
-            description += " (" + v.name + ")";
-        }
-        std::string entry = v.model == "9462" ? "(Intel, 9462)" : "(Realtek, RTL8821CE)";
+        std::string description = e.vendor + " " + (e.has_device ? e.device : std::string("Device ") + device_id);
+        if (e.has_subsystem) description += " (" + e.subsystem + ")";
+        const bool intel = v.model == "9462";
+        const std::string vendor_word = intel ? "Intel" : "Realtek";
+        bool words = description.find(vendor_word) != std::string::npos &&
+                     description.find(v.model) != std::string::npos;
+        by_ids += !words;
+        std::string expected = listing + "#1: " + description + "\n" +
+                               (words ? "" : "Hardware ID: " + std::string(hardware_id) + "\n") +
+                               "Blacklisted device (" + vendor_word + ", " + v.model + ") detected.\n0";
         CommandResult got = run_program("--records " + shell_word(records), "/v");
-        EXPECT_EQ(got.output, listing + "#1: " + description + "\nBlacklisted device " + entry + " detected.\n0")
-            << std::hex << v.vendor << ":" << v.device << " " << v.subvendor << ":" << v.subdevice;
+        EXPECT_EQ(got.output, expected) << hardware_id;
         EXPECT_EQ(got.status, 0);
     }
+    EXPECT_GT(by_ids, 0u) << "the database lacks some: the IDs must decide there";
 }
 
 #ifdef STATIC_PROGRAM

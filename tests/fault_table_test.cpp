@@ -33,8 +33,8 @@ const std::string i219 = "Intel Corporation Ethernet Connection (7) I219-V";
 
 // A umockdev record of a PCI device; an attribute given as nullptr is left out.
 std::string pci(const std::string& address, const char* cls, const char* vendor = "0x8086\\n",
-                const char* device = "0x15bc\\n", const char* subvendor = nullptr,
-                const char* subdevice = nullptr) {
+                const char* device = "0x15bc\\n", const char* subvendor = "0x17aa\\n",
+                const char* subdevice = "0x2292\\n") {
     std::string r = "P: /devices/pci0000:00/" + address + "\nE: SUBSYSTEM=pci\n";
     const std::pair<const char*, const char*> attributes[] = {
         {"class", cls}, {"vendor", vendor}, {"device", device},
@@ -54,13 +54,13 @@ const std::string wifi_9462 =
 // program, and `redirect` applies to the run's standard streams.
 std::string run_line(const std::string& devices, const std::optional<std::string>& db,
                      const std::string& tweak = "", const std::string& wrapper = "",
-                     const std::string& program = ADAPTER_CHECK) {
+                     const std::string& program = ADAPTER_CHECK, const std::string& more_options = "") {
     std::string records = scratch("fault.umockdev");
     std::string database = scratch("fault.ids");
     std::ofstream(records, std::ios::binary) << devices;
     if (db) std::ofstream(database, std::ios::binary) << *db;
     std::string options = devices.empty() ? "" : "--records '" + records + "'";
-    options += " --database '" + (db ? database : "none") + "' --tweak '" + tweak + "'";
+    options += " --database '" + (db ? database : "none") + "' --tweak '" + tweak + "' " + more_options;
     return in_fake_system(options, wrapper + " '" + program + "' /v");
 }
 
@@ -113,10 +113,25 @@ const Fault faults[] = {
      property_failed, 0, ""},
     {"device malformed", pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bcc\\n"), "", database,
      property_failed, 0, ""},
-    {"no subsystem attributes", ethernet, "", database, clean_i219, 1, ""},
+    {"no subsystem attributes, a 9462 after it",
+     pci("0000:00:03.0", "0x028000\\n", "0x8086\\n", "0x06f0\\n", nullptr, nullptr) + wifi_9462, "",
+     database, property_failed, 0, ""},
     {"one subsystem attribute missing",
-     pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bc\\n", "0x17aa\\n"), "", database,
+     pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bc\\n", "0x17aa\\n", nullptr), "", database,
      property_failed, 0, ""},
+    {"the class is a FIFO", ethernet, "c=\"$SYS/devices/pci0000:00/0000:00:1f.6/class\"; rm \"$c\"; mkfifo \"$c\"",
+     database, open_failed, 0, ""},
+    {"the vendor is a FIFO", ethernet, "v=\"$SYS/devices/pci0000:00/0000:00:1f.6/vendor\"; rm \"$v\"; mkfifo \"$v\"",
+     database, property_failed, 0, ""},
+    {"the subsystem device is a FIFO", wifi_9462,
+     "v=\"$SYS/devices/pci0000:00/0000:00:14.3/subsystem_device\"; rm \"$v\"; mkfifo \"$v\"",
+     database, property_failed, 0, ""},
+    {"the subsystem device is a device", wifi_9462,
+     "v=\"$SYS/devices/pci0000:00/0000:00:14.3/subsystem_device\"; rm \"$v\"; ln -s /dev/zero \"$v\"",
+     database, property_failed, 0, ""},
+    {"the bus list emptied beside PCI functions", ethernet, "rm -f \"$SYS\"/bus/pci/devices/*", database,
+     open_failed, 0, ""},
+    {"no PCI bus beside PCI functions", ethernet, "rm -rf \"$SYS/bus/pci\"", database, open_failed, 0, ""},
     {"subsystem malformed",
      pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bc\\n", "0x17aa\\n", "0x22\\n"), "",
      database, property_failed, 0, ""},
@@ -162,8 +177,11 @@ const Fault faults[] = {
      property_failed, 0, ""},
     {"vendor block without devices", ethernet, "", "8086  Intel Corporation\n8087  Next\n" + classes,
      listing + "#1: Intel Corporation Device 15bc\nSuccess\n1", 1, ""},
-    {"name with invalid UTF-8", ethernet, "", db_with("\t15bc  Caf\xe9 \xc3\n"),
-     listing + "#1: Intel Corporation Caf\xef\xbf\xbd \xef\xbf\xbd\nSuccess\n1", 1, ""},
+    {"a needed name that is not UTF-8", ethernet, "", db_with("\t15bc  Caf\xe9\n"), property_failed, 0, ""},
+    {"a needed subsystem name that is not UTF-8", wifi_9462, "",
+     db_with("\t06f0  Comet Lake PCH CNVi WiFi\n\t\t8086 02a4  Wireless-AC \xed\xa0\x80\n"), property_failed, 0, ""},
+    {"an unneeded name that is not UTF-8", ethernet, "",
+     db_with("\t1520  Caf\xe9\n\t15bc  Ethernet Connection (7) I219-V\n"), clean_i219, 1, ""},
     {"name too long for the buffer", ethernet, "", db_with("\t15bc  " + std::string(494, 'x') + "\n"),
      property_failed, 0, ""},
     {"name that just fits the buffer", ethernet, "", db_with("\t15bc  " + std::string(493, 'x') + "\n"),
@@ -182,6 +200,47 @@ TEST(FaultTable, EveryFaultGetsItsAnswer) {
         CommandResult got = run(f.devices, f.tweak, f.database, f.redirect, "timeout -s KILL 10");
         EXPECT_EQ(got.output, f.output) << f.fault;
         EXPECT_EQ(got.status, f.status) << f.fault;
+    }
+}
+
+// Only a database that is not there makes way for the next of the program's
+// paths; the first one that is there is the one read.
+TEST(FaultTable, TheFirstDatabaseOnThePathsDecides) {
+    const std::string first = scratch("first.ids");
+    std::ofstream(first, std::ios::binary) << db_with("\t15bc  First database's name\n");
+    const std::string first_name = listing + "#1: Intel Corporation First database's name\nSuccess\n1";
+    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    struct Case {
+        const char* what;
+        std::string first, tweak, wrapper, output;
+    };
+    const Case cases[] = {
+        {"two databases: the first wins", first, "", "", first_name},
+        {"the first read by a user who may", first, "", nobody, first_name},
+        {"the first not there", "", "", "", clean_i219},
+        {"the first path's folder a file", "notdir", "", "", clean_i219},
+        {"the first a symlink loop", "loop", "", "", property_failed},
+        {"the first not readable by the user", first, "chmod 000 \"$FIRST\"", nobody, property_failed},
+        {"the first a FIFO", first, "rm \"$FIRST\"; mkfifo \"$FIRST\"", "", property_failed},
+        {"the first damaged", first, "printf \"\\t\\t\\tbroken\\n\" >>\"$FIRST\"", "", property_failed},
+    };
+    for (const Case& c : cases) {
+        std::string options = c.first.empty() ? "" : "--first-database '" + c.first + "'";
+        CommandResult got = run_command(run_line(ethernet, database, c.tweak, "timeout -s KILL 10 " + c.wrapper,
+                                                 ADAPTER_CHECK, options));
+        EXPECT_EQ(got.output, c.output) << c.what;
+        EXPECT_EQ(got.status, c.output.back() - '0') << c.what;
+    }
+}
+
+// A write that fails leaves the verdict in the exit status: a full disk (the
+// file size limit) as much as a closed or full output.
+TEST(FaultTable, AFileSizeLimitDoesNotChangeTheExitStatus) {
+    const std::string out = scratch("limited.out");
+    for (const auto& [devices, status] : {std::pair{ethernet, 1}, std::pair{wifi_9462, 0}}) {
+        CommandResult got = run_command(run_line(devices, database, "", "timeout -s KILL 10 " PRLIMIT " --fsize=0") +
+                                        " >'" + out + "'");
+        EXPECT_EQ(got.status, status);
     }
 }
 

@@ -9,18 +9,23 @@
 #     --database FILE   the database the program finds ("none": no database;
 #                       default: the system's own)
 #     --paths LIST      the program's database paths, separated by ':'
+#     --first-database FILE
+#                       a second database at the first of the paths (the
+#                       other stands at the last); "loop": a symlink loop
+#                       there; "notdir": a file in place of its folder
 #     --tweak SCRIPT    shell code run on the fake trees first, with $SYS the
-#                       fake sysfs and $DB the database file
+#                       fake sysfs, $DB the database file and $FIRST the first
 #     --chroot          run COMMAND (a static program) in an empty root that
 #                       holds only it, the fake sysfs and the database
 set -eu
 
-records='' database='' paths='' tweak='' chroot=0
+records='' database='' first='' paths='' tweak='' chroot=0
 while [ $# -gt 0 ]; do
   case $1 in
     --records) records=$2; shift 2 ;;
     --database) database=$2; shift 2 ;;
     --paths) paths=$2; shift 2 ;;
+    --first-database) first=$2; shift 2 ;;
     --tweak) tweak=$2; shift 2 ;;
     --chroot) chroot=1; shift ;;
     --) shift; break ;;
@@ -40,11 +45,16 @@ else
 fi
 SYS=$work/sys
 DB=$work/pci.ids
+FIRST=$work/first.ids
 case $database in
   ''|none) ;;
   *) cp "$database" "$DB" ;;
 esac
-[ -z "$tweak" ] || (SYS=$SYS DB=$DB; eval "$tweak")
+case $first in
+  ''|loop|notdir) ;;
+  *) cp "$first" "$FIRST" ;;
+esac
+[ -z "$tweak" ] || (SYS=$SYS DB=$DB FIRST=$FIRST; eval "$tweak")
 
 # Root, or root of a user namespace of our own.
 if [ "$(id -u)" -eq 0 ]; then ns='unshare --mount --propagation private'
@@ -53,23 +63,31 @@ else ns='unshare --map-root-user --mount --propagation private'; fi
 # Inside: hide every database directory under an empty tmpfs (a file cannot be
 # made absent), then put the fixture at the last path whose directory is now
 # one of those, so that every path before it is absent.
-export SYS DB paths database chroot work
+export SYS DB FIRST paths database first chroot work
 status=0
 $ns sh -eu -c '
   mount --bind "$SYS" /sys
   if [ -n "$database" ]; then
     [ -n "$paths" ] || { echo "in_fake_system.sh: --database needs --paths" >&2; exit 2; }
-    IFS=:
+    IFS=: target=
     for path in $paths; do
       dir=$(dirname "$path")
       [ ! -d "$dir" ] || mount -t tmpfs -o size=1m,mode=0755 fake "$dir"
     done
     if [ "$database" != none ]; then
-      target=
       for path in $paths; do [ ! -d "$(dirname "$path")" ] || target=$path; done
       [ -n "$target" ] || { echo "in_fake_system.sh: no place for the database" >&2; exit 2; }
       if [ -d "$DB" ]; then mkdir "$target"; else : >"$target"; fi
       mount --bind "$DB" "$target"
+    fi
+    if [ -n "$first" ]; then
+      path=${paths%%:*}
+      [ "$path" != "$target" ] || { echo "in_fake_system.sh: one path, no place for a first database" >&2; exit 2; }
+      case $first in
+        notdir) : >"$(dirname "$path")" ;;
+        loop) mkdir -p "$(dirname "$path")"; ln -s "$path" "$path" ;;
+        *) mkdir -p "$(dirname "$path")"; : >"$path"; mount --bind "$FIRST" "$path" ;;
+      esac
     fi
     unset IFS
   fi
@@ -78,9 +96,9 @@ $ns sh -eu -c '
     mkdir -p "$root/sys"
     mount --bind /sys "$root/sys"
     if [ -n "$paths" ]; then
-      first=${paths%%:*}
-      mkdir -p "$root$(dirname "$first")"
-      if [ -e "$DB" ]; then cp "$DB" "$root$first"; fi
+      first_path=${paths%%:*}
+      mkdir -p "$root$(dirname "$first_path")"
+      if [ -e "$DB" ]; then cp "$DB" "$root$first_path"; fi
     fi
     cp "$1" "$root/program"
     shift
