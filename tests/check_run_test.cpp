@@ -292,6 +292,11 @@ TEST(CheckRunHardwareIds, KnownVariantsMatchWhateverTheDescriptionSays) {
     EXPECT_EQ(quiet.status, 0);
 }
 
+FakeProperty stored_ids(std::u16string data, DWORD type, DWORD error = ERROR_SUCCESS,
+                        std::size_t bytes = std::u16string::npos) {
+    return {std::move(data), type, error, bytes};
+}
+
 // The hardware IDs are read whole or not at all: every string a PCI hardware ID
 // of one device, in either case, the list ended by its two terminators.
 TEST(CheckRunHardwareIds, OnlyAWholeListOfPciIdsIsRead) {
@@ -303,39 +308,39 @@ TEST(CheckRunHardwareIds, OnlyAWholeListOfPciIdsIsRead) {
     };
     const std::string shown = "#1: Network adapter\n";
     const std::vector<ListCase> cases = {
-        {"as Windows lists them", {realtek_8821ce_ids, REG_MULTI_SZ}, shown + by_ids_realtek},
-        {"lower case", {multi_sz({u"pci\\ven_10ec&dev_c821&subsys_304a1a3b"}), REG_MULTI_SZ},
+        {"as Windows lists them", stored_ids(realtek_8821ce_ids, REG_MULTI_SZ), shown + by_ids_realtek},
+        {"lower case", stored_ids(multi_sz({u"pci\\ven_10ec&dev_c821&subsys_304a1a3b"}), REG_MULTI_SZ),
          shown + by_ids_realtek},
-        {"no subsystem", {multi_sz({id + u"&CC_0280", id}), REG_MULTI_SZ},
+        {"no subsystem", stored_ids(multi_sz({id + u"&CC_0280", id}), REG_MULTI_SZ),
          shown + "Hardware ID: PCI\\VEN_10EC&DEV_C821\nBlacklisted device (Realtek, RTL8821CE) detected.\n0"},
         {"the subsystem of a later string",
-         {multi_sz({u"PCI\\VEN_8086&DEV_A370&CC_0280", u"PCI\\VEN_8086&DEV_A370&SUBSYS_42A48086"}), REG_MULTI_SZ},
+         stored_ids(multi_sz({u"PCI\\VEN_8086&DEV_A370&CC_0280", u"PCI\\VEN_8086&DEV_A370&SUBSYS_42A48086"}), REG_MULTI_SZ),
          shown + "Hardware ID: PCI\\VEN_8086&DEV_A370&SUBSYS_42A48086\nBlacklisted device (Intel, 9462) detected.\n0"},
-        {"odd size, the last half unit cleared", {realtek_8821ce_ids, REG_MULTI_SZ, ERROR_SUCCESS,
-                                                   realtek_8821ce_ids.size() * 2 - 1},
+        {"odd size, the last half unit cleared", stored_ids(realtek_8821ce_ids, REG_MULTI_SZ, ERROR_SUCCESS,
+                                                   realtek_8821ce_ids.size() * 2 - 1),
          shown + by_ids_realtek},
-        {"the call fails", {realtek_8821ce_ids, REG_MULTI_SZ, ERROR_INVALID_DATA}, ids_failed + "0"},
-        {"REG_SZ", {id + u"\0"s, REG_SZ}, ids_failed + "0"},
-        {"REG_BINARY", {realtek_8821ce_ids, REG_BINARY}, ids_failed + "0"},
-        {"one terminator", {id + u"\0"s, REG_MULTI_SZ}, ids_failed + "0"},
-        {"no terminator", {id, REG_MULTI_SZ}, ids_failed + "0"},
-        {"cut in the last terminator", {realtek_8821ce_ids, REG_MULTI_SZ, ERROR_SUCCESS,
-                                        realtek_8821ce_ids.size() * 2 - 2},
+        {"the call fails", stored_ids(realtek_8821ce_ids, REG_MULTI_SZ, ERROR_INVALID_DATA), ids_failed + "0"},
+        {"REG_SZ", stored_ids(id + u"\0"s, REG_SZ), ids_failed + "0"},
+        {"REG_BINARY", stored_ids(realtek_8821ce_ids, REG_BINARY), ids_failed + "0"},
+        {"one terminator", stored_ids(id + u"\0"s, REG_MULTI_SZ), ids_failed + "0"},
+        {"no terminator", stored_ids(id, REG_MULTI_SZ), ids_failed + "0"},
+        {"cut in the last terminator", stored_ids(realtek_8821ce_ids, REG_MULTI_SZ, ERROR_SUCCESS,
+                                        realtek_8821ce_ids.size() * 2 - 2),
          ids_failed + "0"},
-        {"an empty list", {u"\0\0"s, REG_MULTI_SZ}, ids_failed + "0"},
-        {"no data", {u"", REG_MULTI_SZ}, ids_failed + "0"},
-        {"an empty string before the end", {id + u"\0\0"s + id + u"\0\0"s, REG_MULTI_SZ}, ids_failed + "0"},
-        {"not a PCI id", {multi_sz({u"USB\\VID_0BDA&PID_C820"}), REG_MULTI_SZ}, ids_failed + "0"},
-        {"a later string not a PCI id", {multi_sz({id, u"ACPI\\PNP0C0A"}), REG_MULTI_SZ}, ids_failed + "0"},
-        {"bad hex digit", {multi_sz({u"PCI\\VEN_10EG&DEV_C821"}), REG_MULTI_SZ}, ids_failed + "0"},
-        {"three digits", {multi_sz({u"PCI\\VEN_10EC&DEV_C82"}), REG_MULTI_SZ}, ids_failed + "0"},
-        {"five digits", {multi_sz({u"PCI\\VEN_10EC&DEV_C8210"}), REG_MULTI_SZ}, ids_failed + "0"},
-        {"a short subsystem", {multi_sz({id + u"&SUBSYS_304A1A3"}), REG_MULTI_SZ}, ids_failed + "0"},
-        {"a bad subsystem digit", {multi_sz({id + u"&SUBSYS_304A1A3G"}), REG_MULTI_SZ}, ids_failed + "0"},
-        {"strings of two devices", {multi_sz({u"PCI\\VEN_8086&DEV_15BC", id}), REG_MULTI_SZ}, ids_failed + "0"},
-        {"two subsystems", {multi_sz({id + u"&SUBSYS_00000000", id + u"&SUBSYS_304A1A3B"}), REG_MULTI_SZ},
+        {"an empty list", stored_ids(u"\0\0"s, REG_MULTI_SZ), ids_failed + "0"},
+        {"no data", stored_ids(u"", REG_MULTI_SZ), ids_failed + "0"},
+        {"an empty string before the end", stored_ids(id + u"\0\0"s + id + u"\0\0"s, REG_MULTI_SZ), ids_failed + "0"},
+        {"not a PCI id", stored_ids(multi_sz({u"USB\\VID_0BDA&PID_C820"}), REG_MULTI_SZ), ids_failed + "0"},
+        {"a later string not a PCI id", stored_ids(multi_sz({id, u"ACPI\\PNP0C0A"}), REG_MULTI_SZ), ids_failed + "0"},
+        {"bad hex digit", stored_ids(multi_sz({u"PCI\\VEN_10EG&DEV_C821"}), REG_MULTI_SZ), ids_failed + "0"},
+        {"three digits", stored_ids(multi_sz({u"PCI\\VEN_10EC&DEV_C82"}), REG_MULTI_SZ), ids_failed + "0"},
+        {"five digits", stored_ids(multi_sz({u"PCI\\VEN_10EC&DEV_C8210"}), REG_MULTI_SZ), ids_failed + "0"},
+        {"a short subsystem", stored_ids(multi_sz({id + u"&SUBSYS_304A1A3"}), REG_MULTI_SZ), ids_failed + "0"},
+        {"a bad subsystem digit", stored_ids(multi_sz({id + u"&SUBSYS_304A1A3G"}), REG_MULTI_SZ), ids_failed + "0"},
+        {"strings of two devices", stored_ids(multi_sz({u"PCI\\VEN_8086&DEV_15BC", id}), REG_MULTI_SZ), ids_failed + "0"},
+        {"two subsystems", stored_ids(multi_sz({id + u"&SUBSYS_00000000", id + u"&SUBSYS_304A1A3B"}), REG_MULTI_SZ),
          ids_failed + "0"},
-        {"longer than the buffer", {multi_sz({id + u"&" + units(520)}), REG_MULTI_SZ}, ids_failed + "0"},
+        {"longer than the buffer", stored_ids(multi_sz({id + u"&" + units(520)}), REG_MULTI_SZ), ids_failed + "0"},
     };
     for (const ListCase& c : cases) {
         FakeAdapter adapter = named(u"Network adapter");

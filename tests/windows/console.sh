@@ -11,12 +11,15 @@ enum='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Enum'
 work=$(mktemp -d)
 socket="adapter_check_console_$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-hex=$(printf '%s' "$desc" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//')
+utf16_hex() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//'; }
+hex=$(utf16_hex "$desc")
+ids=$(utf16_hex 'PCI\VEN_10EC&DEV_8168&SUBSYS_84321043')
 {
   printf 'Windows Registry Editor Version 5.00\n\n'
   for n in 1 2 3 4; do printf '[-%s\\PCI\\TEST_DEVICE_%s]\n[-%s\\USB\\TEST_DEVICE_%s]\n' "$enum" "$n" "$enum" "$n"; done
   printf '\n[%s\\PCI\\TEST_DEVICE_1\\0]\n"ClassGUID"="{4d36e972-e325-11ce-bfc1-08002be10318}"\n' "$enum"
   printf '"DeviceDesc"=hex(1):%s,00,00\n' "$hex"
+  printf '"HardwareID"=hex(7):%s,00,00,00,00\n' "$ids"
 } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$work/fixture.reg"
 "$wine_run" regedit /S "$work/fixture.reg"
 

@@ -7,7 +7,10 @@ set -euo pipefail
 
 cases=(no_adapters quiet_clean quiet_blacklisted realtek_after_clean intel_9462 both_entries
        near_misses other_classes_and_buses no_description units_511 units_512
-       unterminated_1024 short_after_long non_ascii expand_sz multi_sz nul_inside dword binary)
+       unterminated_1024 short_after_long non_ascii expand_sz multi_sz nul_inside dword binary
+       empty_description no_description_data realtek_by_ids intel_by_ids_lower_case
+       quiet_by_ids other_ids_pass no_hardware_ids hardware_ids_sz hardware_ids_not_pci
+       hardware_ids_two_devices)
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${cases[@]}"
   exit 0
@@ -22,14 +25,32 @@ reg=""
 # Registry data as the .reg file's hex list of the text's UTF-16LE bytes.
 utf16_hex() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//'; }
 
-# device BUS KEY CLASS DESCRIPTION [TYPE]: TYPE is sz (stored with its terminator),
+# REG_MULTI_SZ data of the strings, separated by '|'.
+multi_sz_hex() {
+  local out='' id parts
+  IFS='|' read -r -a parts <<<"$1"
+  for id in "${parts[@]}"; do out+="$(utf16_hex "$id"),00,00,"; done
+  printf '%s00,00' "$out"
+}
+
+# The hardware IDs of an Intel I219-V, as Windows lists them.
+i219='PCI\VEN_8086&DEV_15BC&SUBSYS_229217AA&REV_10|PCI\VEN_8086&DEV_15BC&SUBSYS_229217AA|PCI\VEN_8086&DEV_15BC&CC_020000|PCI\VEN_8086&DEV_15BC&CC_0200'
+
+# device BUS KEY CLASS DESCRIPTION [TYPE] [HARDWARE_IDS]: TYPE is sz (stored with its terminator),
 # binary (REG_BINARY), unterminated (REG_SZ without its terminator), expand (REG_EXPAND_SZ), multi (REG_MULTI_SZ
 # of "Network adapter" and the description), nul (REG_SZ of the same two
-# strings), dword (REG_DWORD 1) or none (no DeviceDesc value).
+# strings), dword (REG_DWORD 1), empty (REG_SZ of its terminator alone), nodata (REG_SZ of no
+# bytes) or none (no DeviceDesc value). HARDWARE_IDS are strings separated by '|',
+# stored as REG_MULTI_SZ; "sz:" before them stores the first as REG_SZ; "none", no value.
 device() {
-  local bus=$1 key=$2 class=$3 desc=$4 type=${5:-sz}
+  local bus=$1 key=$2 class=$3 desc=$4 type=${5:-sz} ids=${6:-$i219}
   reg+="[$enum\\$bus\\$key\\0]"$'\n'
   [ -n "$class" ] && reg+="\"ClassGUID\"=\"$class\""$'\n'
+  case $ids in
+    none) ;;
+    sz:*) ids=${ids#sz:}; reg+="\"HardwareID\"=hex(1):$(utf16_hex "${ids%%|*}"),00,00"$'\n' ;;
+    *) reg+="\"HardwareID\"=hex(7):$(multi_sz_hex "$ids")"$'\n' ;;
+  esac
   case $type in
     sz) reg+="\"DeviceDesc\"=hex(1):$(utf16_hex "$desc"),00,00"$'\n' ;;
     binary) reg+="\"DeviceDesc\"=hex:$(utf16_hex "$desc")"$'\n' ;;
@@ -38,10 +59,16 @@ device() {
     multi) reg+="\"DeviceDesc\"=hex(7):$(utf16_hex 'Network adapter'),00,00,$(utf16_hex "$desc"),00,00,00,00"$'\n' ;;
     nul) reg+="\"DeviceDesc\"=hex(1):$(utf16_hex 'Network adapter'),00,00,$(utf16_hex "$desc"),00,00"$'\n' ;;
     dword) reg+="\"DeviceDesc\"=dword:00000001"$'\n' ;;
+    empty) reg+="\"DeviceDesc\"=hex(1):00,00"$'\n' ;;
+    nodata) reg+="\"DeviceDesc\"=hex(1):"$'\n' ;;
   esac
   reg+=$'\n'
 }
-pci() { device PCI "$1" "$net" "$2" "${3:-sz}"; }
+pci() { device PCI "$1" "$net" "$2" "${3:-sz}" "${4:-$i219}"; }
+realtek_ids='PCI\VEN_10EC&DEV_C821&SUBSYS_304A1A3B&REV_00|PCI\VEN_10EC&DEV_C821&SUBSYS_304A1A3B|PCI\VEN_10EC&DEV_C821&CC_028000|PCI\VEN_10EC&DEV_C821&CC_0280'
+realtek_wording='Realtek 8821CE Wireless LAN 802.11ac PCI-E NIC'
+ids_failed='SetupDiGetDeviceRegistryProperty(SPDRP_HARDWAREID) failed!\r\n0'
+desc_failed='SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\r\n0'
 repeat() { printf "%$2s" '' | tr ' ' "$1"; }
 
 args=/v
@@ -115,6 +142,36 @@ case $name in
     pci TEST_DEVICE_1 'Intel(R) Wireless-AC 9462' "$type"
     expected="${listing}SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\r\n0"
     status=0 ;;
+  empty_description|no_description_data)
+    case $name in empty_description) type=empty ;; *) type=nodata ;; esac
+    pci TEST_DEVICE_1 '' "$type"
+    pci TEST_DEVICE_2 'Intel(R) Ethernet Connection (7) I219-V'
+    expected="${listing}${desc_failed}" status=0 ;;
+  realtek_by_ids)
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V'
+    pci TEST_DEVICE_2 "$realtek_wording" sz "$realtek_ids"
+    expected="${listing}#1: Intel(R) Ethernet Connection (7) I219-V\r\n#2: $realtek_wording\r\nHardware ID: PCI\\\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B\r\nBlacklisted device (Realtek, RTL8821CE) detected.\r\n0"
+    status=0 ;;
+  intel_by_ids_lower_case)
+    pci TEST_DEVICE_1 'Intel(R) Wireless-AC 9560 160MHz' sz 'pci\ven_8086&dev_a370&subsys_42a41a56&rev_10|pci\ven_8086&dev_a370&subsys_42a41a56'
+    expected="${listing}#1: Intel(R) Wireless-AC 9560 160MHz\r\nHardware ID: PCI\\\\VEN_8086&DEV_A370&SUBSYS_42A41A56\r\nBlacklisted device (Intel, 9462) detected.\r\n0"
+    status=0 ;;
+  quiet_by_ids)
+    pci TEST_DEVICE_1 "$realtek_wording" sz "$realtek_ids"
+    args='' expected='0' status=0 ;;
+  other_ids_pass)
+    pci TEST_DEVICE_1 'Intel(R) Wireless-AC 9560 160MHz' sz 'PCI\VEN_8086&DEV_A370&SUBSYS_00348086&REV_10|PCI\VEN_8086&DEV_A370&SUBSYS_00348086'
+    expected="${listing}#1: Intel(R) Wireless-AC 9560 160MHz\r\nSuccess\r\n1" status=1 ;;
+  no_hardware_ids|hardware_ids_sz|hardware_ids_not_pci|hardware_ids_two_devices)
+    case $name in
+      no_hardware_ids) ids=none ;;
+      hardware_ids_sz) ids="sz:$realtek_ids" ;;
+      hardware_ids_not_pci) ids='USB\VID_0BDA&PID_C820&REV_0200|USB\VID_0BDA&PID_C820' ;;
+      hardware_ids_two_devices) ids='PCI\VEN_8086&DEV_15BC|PCI\VEN_10EC&DEV_C821' ;;
+    esac
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V' sz "$ids"
+    pci TEST_DEVICE_2 'Intel(R) Wireless-AC 9462'
+    expected="${listing}${ids_failed}" status=0 ;;
   *) echo "no case $name" >&2; exit 2 ;;
 esac
 
