@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "setupapi_linux.h"
-#include "setupapi_subset.h"
+#include "adapter_enum_linux.h"
 
 namespace fs = std::filesystem;
 
@@ -86,20 +85,20 @@ Tree make_tree(std::size_t adapters) {
 void OpenAndDescribeAll(benchmark::State& state) {
     auto adapters = static_cast<std::size_t>(state.range(0));
     Tree tree = make_tree(adapters);
-    set_setupapi_sources(tree.root.string(), {database()});
     for (auto _ : state) {
-        HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_NET, L"PCI", nullptr, DIGCF_PRESENT);
-        if (set == INVALID_HANDLE_VALUE) state.SkipWithError("the open failed");
-        SP_DEVINFO_DATA record{};
-        record.cbSize = sizeof record;
-        BYTE buffer[1024];
-        DWORD described = 0;
-        for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &record); ++i) {
-            described += SetupDiGetDeviceRegistryPropertyW(set, &record, SPDRP_DEVICEDESC, nullptr,
-                                                           buffer, sizeof buffer, nullptr);
+        NetworkAdapters set;
+        if (!read_network_adapters(tree.root.string(), {database()}, set.adapters)) {
+            state.SkipWithError("the open failed");
+        }
+        DescriptionBuffer description;
+        PciIds ids;
+        std::size_t described = 0;
+        while (read_adapter_description(set, static_cast<std::uint32_t>(described), description, ids) ==
+               AdapterRead::described) {
+            ++described;
         }
         if (described != adapters) state.SkipWithError("not every adapter was described");
-        SetupDiDestroyDeviceInfoList(set);
+        close_network_adapters(set);
     }
     state.counters["per_adapter"] = benchmark::Counter(
         static_cast<double>(adapters ? adapters : 1),

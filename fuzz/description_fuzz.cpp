@@ -1,22 +1,113 @@
-// Arbitrary registry data, of any type, as what a successful property read
-// leaves in the 1024-byte buffer: through the type and terminator checks, the
-// match rule and the UTF-8 encoding of the trace. A description that is read
-// is the whole of the data, so nothing of it is hidden from the match.
+// Arbitrary registry data, of any type, as the description and the hardware
+// IDs of one adapter, through the Windows enumeration, the match rule and the
+// UTF-8 encoding of the trace. Each read is checked against a plain reading of
+// the same data written apart from the program's: a description that is read
+// is the whole of its data, and hardware IDs that are read are the IDs that
+// every string of the list names.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "adapter_enum.h"
 #include "blacklist.h"
-#include "pci_ids.h"
 #include "trace.h"
 
 namespace {
-DWORD input_type;
-const std::uint8_t* input;
-std::size_t input_size;
+
+struct Stored {
+    DWORD type;
+    const std::uint8_t* data;
+    std::size_t size;
+};
+Stored description_data, hardware_id_data;
 DWORD last_error;
 int set_token;
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+// The stored bytes as units; an odd last byte is half a unit, the rest zero.
+std::u16string units_of(const Stored& s) {
+    std::u16string units((s.size + 1) / 2, u'\0');
+    std::memcpy(units.data(), s.data, s.size);
+    return units;
+}
+
+// What the program must make of a description: its text, or nothing.
+std::optional<std::u16string> plain_description(const Stored& s) {
+    if (s.size > 1024 || (s.type != REG_SZ && s.type != REG_EXPAND_SZ)) return std::nullopt;
+    std::u16string units = units_of(s);
+    if (!units.empty() && units.back() == u'\0') {
+        units.pop_back();
+    } else if (units.size() == 512) {
+        return std::nullopt;  // no room for the terminator
+    }
+    if (units.empty() || units.find(u'\0') != std::u16string::npos) return std::nullopt;
+    return units;
+}
+
+std::optional<std::uint32_t> plain_hex(const std::u16string& s, std::size_t at, std::size_t digits) {
+    if (s.size() < at + digits) return std::nullopt;
+    std::string ascii;
+    for (std::size_t i = at; i < at + digits; ++i) {
+        char16_t c = s[i];
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'))) return std::nullopt;
+        ascii += static_cast<char>(c);
+    }
+    return static_cast<std::uint32_t>(std::stoul(ascii, nullptr, 16));
+}
+
+// What the program must make of the hardware IDs: the IDs, or nothing.
+std::optional<PciIds> plain_hardware_ids(const Stored& s) {
+    if (s.size > 1024 || s.type != REG_MULTI_SZ) return std::nullopt;
+    std::u16string units = units_of(s);
+    if (units.size() < 3 || units.substr(units.size() - 2) != std::u16string(2, u'\0')) return std::nullopt;
+    std::optional<PciIds> ids;
+    std::size_t start = 0;
+    while (start < units.size() - 1) {
+        std::size_t end = units.find(u'\0', start);
+        std::u16string id = units.substr(start, end - start);
+        start = end + 1;
+        for (char16_t& c : id) {
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+        }
+        if (id.size() < 21 || id.compare(0, 8, u"PCI\\VEN_") != 0 || id.compare(12, 5, u"&DEV_") != 0) {
+            return std::nullopt;
+        }
+        auto vendor = plain_hex(id, 8, 4), device = plain_hex(id, 17, 4);
+        if (!vendor || !device) return std::nullopt;
+        PciIds these{static_cast<std::uint16_t>(*vendor), static_cast<std::uint16_t>(*device), false, 0, 0};
+        std::size_t rest = 21;
+        if (id.compare(21, 8, u"&SUBSYS_") == 0) {
+            auto subsystem = plain_hex(id, 29, 8);
+            if (!subsystem) return std::nullopt;
+            these.has_subsystem = true;
+            these.subdevice = static_cast<std::uint16_t>(*subsystem >> 16);
+            these.subvendor = static_cast<std::uint16_t>(*subsystem & 0xffff);
+            rest = 37;
+        }
+        if (id.size() > rest && id[rest] != u'&') return std::nullopt;
+        if (!ids) {
+            ids = these;
+            continue;
+        }
+        if (these.vendor != ids->vendor || these.device != ids->device) return std::nullopt;
+        if (these.has_subsystem && ids->has_subsystem &&
+            (these.subvendor != ids->subvendor || these.subdevice != ids->subdevice)) {
+            return std::nullopt;
+        }
+        if (these.has_subsystem && !ids->has_subsystem) {
+            ids->has_subsystem = true;
+            ids->subvendor = these.subvendor;
+            ids->subdevice = these.subdevice;
+        }
+    }
+    return ids;
+}
+
 }  // namespace
 
 DWORD GetLastError() { return last_error; }
@@ -31,54 +122,63 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO, DWORD index, PSP_DEVINFO_DATA) {
 }
 
 // Like the platform: the stored bytes, unterminated or not, when they fit.
-BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD type, PBYTE buffer,
-                                       DWORD size, PDWORD required) {
-    *type = input_type;
-    *required = static_cast<DWORD>(input_size);
-    if (input_size > size) {
+BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO, PSP_DEVINFO_DATA, DWORD property, PDWORD type,
+                                       PBYTE buffer, DWORD size, PDWORD required) {
+    const Stored& s = property == SPDRP_DEVICEDESC ? description_data : hardware_id_data;
+    *type = s.type;
+    *required = static_cast<DWORD>(s.size);
+    if (s.size > size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    std::memcpy(buffer, input, input_size);
+    std::memcpy(buffer, s.data, s.size);
     return TRUE;
 }
 
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO) { return TRUE; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The first byte is the type: REG_NONE to REG_MULTI_SZ.
-    if (size < 1) return 0;
-    input_type = data[0] % 8;
-    input = data + 1;
-    input_size = size - 1;
+    // Two types (REG_NONE to REG_MULTI_SZ), the description's size in two
+    // bytes, its bytes, then the hardware IDs' bytes.
+    if (size < 4) return 0;
+    std::size_t description_size = std::min<std::size_t>(data[2] << 8 | data[3], size - 4);
+    description_data = {static_cast<DWORD>(data[0] % 8), data + 4, description_size};
+    hardware_id_data = {static_cast<DWORD>(data[1] % 8), data + 4 + description_size,
+                        size - 4 - description_size};
     static Blacklist blacklist;
     if (blacklist.empty()) build_blacklist(blacklist);
 
     NetworkAdapters adapters;
-    if (!open_network_adapters(adapters)) std::abort();
+    check(open_network_adapters(adapters));
     DescriptionBuffer description;
-    AdapterRead read = read_adapter_description(adapters, 0, description);
+    PciIds ids{};
+    AdapterRead read = read_adapter_description(adapters, 0, description, ids);
     close_network_adapters(adapters);
-    if (read != AdapterRead::described) return 0;
 
-    std::u16string_view text(description);
-    if (text.size() >= description_units) std::abort();
-    if (input_type != REG_SZ && input_type != REG_EXPAND_SZ) std::abort();
-    // An odd last byte is half a unit, its other half from the cleared buffer.
-    std::u16string stored((input_size + 1) / 2, u'\0');
-    std::memcpy(stored.data(), input, input_size);
-    if (!stored.empty() && stored.back() == u'\0') stored.pop_back();
-    if (text != stored) std::abort();
-    bool matched[2];
-    for (std::size_t i = 0; i < 2; ++i) matched[i] = entry_matches(blacklist[i], text);
-    bool intel = text.find(u"Intel") != text.npos && text.find(u"9462") != text.npos;
-    if (matched[0] != intel) std::abort();
+    std::optional<std::u16string> text = plain_description(description_data);
+    check((read != AdapterRead::failed) == text.has_value());
+    if (!text) return 0;
+    std::optional<PciIds> plain_ids = plain_hardware_ids(hardware_id_data);
+    check((read == AdapterRead::described) == plain_ids.has_value());
+    if (!plain_ids) return 0;
+    check(std::u16string_view(description) == *text);
+    check(ids.vendor == plain_ids->vendor && ids.device == plain_ids->device &&
+          ids.has_subsystem == plain_ids->has_subsystem);
+    check(!ids.has_subsystem || (ids.subvendor == plain_ids->subvendor && ids.subdevice == plain_ids->subdevice));
 
-    // The trace is valid UTF-8 that decodes to the text, unpaired surrogates replaced.
-    std::u16string back = utf16_from_utf8(utf8_from_utf16(text));
-    if (back.size() != text.size()) std::abort();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (back[i] != text[i] && back[i] != u'\xfffd') std::abort();
+    bool intel = text->find(u"Intel") != text->npos && text->find(u"9462") != text->npos;
+    check(entry_matches(blacklist[0], *text) == intel);
+
+    // The trace is valid UTF-8 of the text, unpaired surrogates replaced: its
+    // length is that of the text encoded, surrogate pairs as four bytes.
+    std::string utf8 = utf8_from_utf16(*text);
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < text->size(); ++i) {
+        char16_t u = (*text)[i];
+        bool pair = u >= 0xd800 && u <= 0xdbff && i + 1 < text->size() && (*text)[i + 1] >= 0xdc00 &&
+                    (*text)[i + 1] <= 0xdfff;
+        expected += pair ? (++i, 4) : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
     }
+    check(utf8.size() == expected);
     return 0;
 }

@@ -26,6 +26,31 @@ struct Database {
     std::set<std::uint32_t> devices_with_a_subsystem_twice;
 };
 
+// Well-formed UTF-8 as the Unicode standard's table of byte sequences gives it.
+inline bool is_utf8(std::string_view s) {
+    auto in = [](unsigned char c, int lo, int hi) { return c >= lo && c <= hi; };
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(s.data() + i);
+        std::size_t left = s.size() - i;
+        if (b[0] <= 0x7f) {
+            i += 1;
+        } else if (in(b[0], 0xc2, 0xdf) && left >= 2 && in(b[1], 0x80, 0xbf)) {
+            i += 2;
+        } else if (left >= 3 && in(b[2], 0x80, 0xbf) &&
+                   ((b[0] == 0xe0 && in(b[1], 0xa0, 0xbf)) || (in(b[0], 0xe1, 0xec) && in(b[1], 0x80, 0xbf)) ||
+                    (b[0] == 0xed && in(b[1], 0x80, 0x9f)) || (in(b[0], 0xee, 0xef) && in(b[1], 0x80, 0xbf)))) {
+            i += 3;
+        } else if (left >= 4 && in(b[2], 0x80, 0xbf) && in(b[3], 0x80, 0xbf) &&
+                   ((b[0] == 0xf0 && in(b[1], 0x90, 0xbf)) || (in(b[0], 0xf1, 0xf3) && in(b[1], 0x80, 0xbf)) ||
+                    (b[0] == 0xf4 && in(b[1], 0x80, 0x8f)))) {
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 inline bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -47,8 +72,8 @@ inline std::optional<std::string> name_after(std::string_view s, std::size_t at)
     return std::string(s.substr(at + 2));
 }
 
-inline std::optional<Database> parse(std::string_view text, bool needs_classes = true) {
-    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+inline std::optional<Database> parse(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos || text.size() > (std::size_t{64} << 20)) return std::nullopt;
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t nl = text.find('\n', start);
@@ -125,7 +150,7 @@ inline std::optional<Database> parse(std::string_view text, bool needs_classes =
         }
         return std::nullopt;
     }
-    if (needs_classes && !classes) return std::nullopt;
+    if (!classes) return std::nullopt;
     return db;
 }
 
@@ -137,8 +162,8 @@ struct Query {
 
 // The names of each query, or nothing where the file does not serve them.
 inline std::optional<std::vector<Entry>> lookup(const std::vector<Query>& queries,
-                                                std::string_view text, bool needs_classes = true) {
-    std::optional<Database> db = parse(text, needs_classes);
+                                                std::string_view text) {
+    std::optional<Database> db = parse(text);
     if (!db) return std::nullopt;
     std::vector<Entry> out;
     for (const Query& q : queries) {
@@ -161,6 +186,8 @@ inline std::optional<std::vector<Entry>> lookup(const std::vector<Query>& querie
             e.has_subsystem = true;
             e.subsystem = s->second;
         }
+        // A name that is shown must be text.
+        if (!is_utf8(e.vendor) || !is_utf8(e.device) || !is_utf8(e.subsystem)) return std::nullopt;
         out.push_back(e);
     }
     return out;
