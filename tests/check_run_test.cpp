@@ -199,10 +199,11 @@ TEST(CheckRunDescriptionBuffer, HoldsFiveHundredElevenUnitsAndATerminator) {
     expect_clean_use_of_the_api(fake_setup);
 }
 
-// A description stored as `data`, of `type`, unterminated unless data ends in NUL.
-FakeAdapter stored(std::u16string data, DWORD type = REG_SZ) {
+// A description stored as `data`, of `type`, unterminated unless data ends in
+// NUL; `bytes` of it when that is fewer.
+FakeAdapter stored(std::u16string data, DWORD type = REG_SZ, std::size_t bytes = std::u16string::npos) {
     FakeAdapter a = named(u"");
-    a.description = {std::move(data), type};
+    a.description = {std::move(data), type, ERROR_SUCCESS, bytes};
     return a;
 }
 
@@ -215,10 +216,14 @@ TEST(CheckRunDescriptionBuffer, UnterminatedFullBufferIsAFailedRead) {
     EXPECT_EQ(run.status, 0);
 }
 
-// Each read starts from a cleared buffer: no tail of an earlier, longer description.
+// Each read starts from a cleared buffer, all of it: no tail of an earlier,
+// longer description.
 TEST(CheckRunDescriptionBuffer, ShortUnterminatedAfterLongCarriesNoTail) {
     Outcome run = run_check({"/v"}, adapters({named(u"A much longer description"), stored(u"Short")}));
     EXPECT_EQ(run.output, listing + "#1: A much longer description\n#2: Short\nSuccess\n1");
+    run = run_check({"/v"}, adapters({named(units(510, u'a')), stored(units(300, u'b'))}));
+    EXPECT_EQ(run.output, listing + "#1: " + std::string(510, 'a') + "\n#2: " + std::string(300, 'b') +
+                              "\nSuccess\n1");
 }
 
 // Only string data is a description, and all of it must reach the match: a NUL
@@ -239,6 +244,11 @@ TEST(CheckRunDescriptionBuffer, OnlyWholeStringDataIsADescription) {
         {"REG_SZ with two terminators", stored(u"Clean\0\0"s), property_failed + "0"},
         {"REG_DWORD", stored(u"\x0001\x0000"s, REG_DWORD), property_failed + "0"},
         {"REG_BINARY", stored(u"Clean\0"s, REG_BINARY), property_failed + "0"},
+        {"an odd size: the last half unit", stored(u"Clean"s, REG_SZ, 9), "#1: Clean\nSuccess\n1"},
+        {"an odd size: the terminator's half", stored(u"Clean\0"s, REG_SZ, 11), "#1: Clean\nSuccess\n1"},
+        {"an odd size: a NUL before the last half unit", stored(u"Clean\0x"s, REG_SZ, 13), property_failed + "0"},
+        {"an empty string", stored(u"\0"s), property_failed + "0"},
+        {"no data", stored(u""), property_failed + "0"},
     };
     for (const TypeCase& c : cases) {
         Outcome run = run_check({"/v"}, adapters({c.adapter}));
