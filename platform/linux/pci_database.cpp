@@ -8,6 +8,8 @@
 #include <bitset>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "hex.h"
 #include "utf8.h"
@@ -83,19 +85,26 @@ Next next_line(LineReader& r, std::string_view& line) {
     }
 }
 
-// Where the scan stands, and what it has seen of the blocks that are needed.
+std::uint32_t device_key(std::uint16_t vendor, std::uint16_t device) {
+    return std::uint32_t{vendor} << 16 | device;
+}
+
+std::uint64_t subsystem_key(std::uint32_t device, std::uint16_t subvendor, std::uint16_t subdevice) {
+    return std::uint64_t{device} << 32 | device_key(subvendor, subdevice);
+}
+
+// Where the scan stands, and the names of the entries that are needed.
 struct Scan {
-    Scan(const std::vector<PciIds>& q, std::vector<PciNames>& n) : queries(q), names(n) {}
-    const std::vector<PciIds>& queries;
-    std::vector<PciNames>& names;
     enum class Part { before_vendors, vendors, classes } part = Part::before_vendors;
     int last_vendor = -1;
-    std::uint16_t vendor = 0, device = 0;
-    bool vendor_needed = false, device_seen = false, device_needed = false;
-    bool subclass_seen = false;
-    std::bitset<65536> vendors_needed, devices_needed, devices_listed;  // the last two: in this vendor
-    std::vector<std::size_t> device_queries;    // the queries of the needed device
-    std::vector<std::uint32_t> subsystems_listed;  // under it, checked for twins at its end
+    std::uint32_t device = 0;  // vendor << 16 | device, of the last device line
+    bool vendor_needed = false, device_seen = false, device_needed = false, subclass_seen = false;
+    std::set<std::uint16_t> vendors;     // needed
+    std::set<std::uint32_t> devices;     // needed: vendor << 16 | device
+    std::set<std::uint64_t> subsystems;  // needed: device << 32 | subvendor << 16 | subdevice
+    std::map<std::uint64_t, std::string> vendor_names, device_names, subsystem_names;
+    std::bitset<65536> devices_listed;             // in the needed vendor's block
+    std::vector<std::uint32_t> subsystems_listed;  // in the needed device's block
 };
 
 // The end of a needed device's block: a subsystem listed twice there refuses
@@ -108,84 +117,43 @@ bool end_device_block(Scan& s) {
     return !twice;
 }
 
-// Gives the name to every query that `wants` it; a name that is not UTF-8
-// cannot be shown, and refuses the file.
-template <typename Wants>
-bool give_name(Scan& s, std::string_view utf8, bool PciNames::*listed, std::u16string PciNames::*name,
-               Wants wants) {
-    std::u16string text;
-    if (!utf16_from_utf8(utf8, text)) return false;
-    for (std::size_t i = 0; i < s.queries.size(); ++i) {
-        if (!wants(i)) continue;
-        s.names[i].*listed = true;
-        s.names[i].*name = text;
-    }
-    return true;
-}
-
-bool vendor_line(Scan& s, const PciLine& line) {
-    if (!end_device_block(s)) return false;
-    // Vendors stand in ascending order and the list of classes closes the file.
-    // Out of order is a vendor listed twice, a block put on top, or a device
-    // line that lost its tab: none of them can be trusted.
-    if (s.part == Scan::Part::classes || line.id <= s.last_vendor) return false;
-    s.part = Scan::Part::vendors;
-    s.last_vendor = s.vendor = line.id;
-    s.device_seen = s.device_needed = false;
-    s.vendor_needed = s.vendors_needed[line.id];
-    if (!s.vendor_needed) return true;
-    s.devices_listed.reset();
-    s.devices_needed.reset();
-    for (const PciIds& q : s.queries) {
-        if (q.vendor == line.id) s.devices_needed.set(q.device);
-    }
-    return give_name(s, line.name, &PciNames::vendor_listed, &PciNames::vendor,
-                     [&](std::size_t i) { return s.queries[i].vendor == line.id; });
-}
-
-bool device_line(Scan& s, const PciLine& line) {
-    if (s.part != Scan::Part::vendors || !end_device_block(s)) return false;
-    s.device_seen = true;
-    s.device_needed = false;
-    if (!s.vendor_needed) return true;
-    if (s.devices_listed[line.id]) return false;
-    s.devices_listed.set(line.id);
-    s.device = line.id;
-    s.device_needed = s.devices_needed[line.id];
-    if (!s.device_needed) return true;
-    s.device_queries.clear();
-    for (std::size_t i = 0; i < s.queries.size(); ++i) {
-        if (s.queries[i].vendor == s.vendor && s.queries[i].device == line.id) s.device_queries.push_back(i);
-    }
-    return give_name(s, line.name, &PciNames::device_listed, &PciNames::device,
-                     [&](std::size_t i) { return s.queries[i].vendor == s.vendor && s.queries[i].device == line.id; });
-}
-
-bool subsystem_line(Scan& s, const PciLine& line) {
-    if (s.part != Scan::Part::vendors || !s.device_seen) return false;
-    if (!s.device_needed) return true;
-    s.subsystems_listed.push_back(std::uint32_t{line.id} << 16 | line.subdevice);
-    for (std::size_t i : s.device_queries) {
-        const PciIds& q = s.queries[i];
-        if (!q.has_subsystem || q.subvendor != line.id || q.subdevice != line.subdevice) continue;
-        std::u16string text;
-        if (!utf16_from_utf8(line.name, text)) return false;
-        s.names[i].subsystem_listed = true;
-        s.names[i].subsystem = text;
-    }
-    return true;
-}
-
 bool take_line(Scan& s, const PciLine& line) {
     switch (line.kind) {
     case PciLineKind::blank:
         return true;
     case PciLineKind::vendor:
-        return vendor_line(s, line);
+        // Vendors stand in ascending order and the list of classes closes the
+        // file. Out of order is a vendor listed twice, a block put on top, or a
+        // device line that lost its tab: none of them can be trusted.
+        if (!end_device_block(s) || s.part == Scan::Part::classes || line.id <= s.last_vendor) return false;
+        s.part = Scan::Part::vendors;
+        s.last_vendor = line.id;
+        s.device = device_key(line.id, 0);
+        s.device_seen = s.device_needed = false;
+        s.vendor_needed = s.vendors.count(line.id) != 0;
+        if (s.vendor_needed) {
+            s.devices_listed.reset();
+            s.vendor_names[line.id] = line.name;
+        }
+        return true;
     case PciLineKind::device:
-        return device_line(s, line);
-    case PciLineKind::subsystem:
-        return subsystem_line(s, line);
+        if (s.part != Scan::Part::vendors || !end_device_block(s)) return false;
+        s.device_seen = true;
+        s.device = (s.device & 0xffff0000) | line.id;
+        s.device_needed = s.devices.count(s.device) != 0;
+        if (!s.vendor_needed) return true;
+        if (s.devices_listed[line.id]) return false;
+        s.devices_listed.set(line.id);
+        if (s.device_needed) s.device_names[s.device] = line.name;
+        return true;
+    case PciLineKind::subsystem: {
+        if (s.part != Scan::Part::vendors || !s.device_seen) return false;
+        if (!s.device_needed) return true;
+        s.subsystems_listed.push_back(device_key(line.id, line.subdevice));
+        std::uint64_t key = subsystem_key(s.device, line.id, line.subdevice);
+        if (s.subsystems.count(key)) s.subsystem_names[key] = line.name;
+        return true;
+    }
     case PciLineKind::device_class:
         if (!end_device_block(s)) return false;
         s.part = Scan::Part::classes;
@@ -200,6 +168,14 @@ bool take_line(Scan& s, const PciLine& line) {
         break;
     }
     return false;
+}
+
+// A name the database lists at `key`; one that is not UTF-8 cannot be shown.
+bool take_name(const std::map<std::uint64_t, std::string>& names, std::uint64_t key, bool& listed,
+               std::u16string& name) {
+    auto it = names.find(key);
+    listed = it != names.end();
+    return !listed || utf16_from_utf8(it->second, name);
 }
 
 }  // namespace
@@ -235,21 +211,33 @@ PciLine classify_pci_ids_line(std::string_view s) {
 
 bool read_pci_ids(int fd, const std::vector<PciIds>& queries, std::vector<PciNames>& names,
                   std::size_t piece) {
-    names.assign(queries.size(), PciNames{});
-    Scan scan(queries, names);
-    for (const PciIds& q : queries) scan.vendors_needed.set(q.vendor);
+    Scan scan;
+    for (const PciIds& q : queries) {
+        scan.vendors.insert(q.vendor);
+        scan.devices.insert(device_key(q.vendor, q.device));
+        if (q.has_subsystem) scan.subsystems.insert(subsystem_key(device_key(q.vendor, q.device), q.subvendor, q.subdevice));
+    }
     LineReader reader{fd, piece, std::vector<char>(pci_ids_max_line + piece)};
-    bool classes_seen = false;
-    for (;;) {
-        std::string_view text;
+    for (std::string_view text;;) {
         Next next = next_line(reader, text);
         if (next == Next::end) break;
-        PciLine line = classify_pci_ids_line(text);
-        if (next == Next::bad || !take_line(scan, line)) return false;
-        classes_seen = classes_seen || line.kind == PciLineKind::device_class;
+        if (next == Next::bad || !take_line(scan, classify_pci_ids_line(text))) return false;
     }
     // A whole database ends in its list of device classes: without it, it was cut.
-    return classes_seen;
+    if (scan.part != Scan::Part::classes) return false;
+    names.assign(queries.size(), PciNames{});
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        const PciIds& q = queries[i];
+        PciNames& n = names[i];
+        std::uint32_t device = device_key(q.vendor, q.device);
+        if (!take_name(scan.vendor_names, q.vendor, n.vendor_listed, n.vendor) ||
+            !take_name(scan.device_names, device, n.device_listed, n.device) ||
+            (q.has_subsystem && !take_name(scan.subsystem_names, subsystem_key(device, q.subvendor, q.subdevice),
+                                           n.subsystem_listed, n.subsystem))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool lookup_pci_ids(const std::vector<std::string>& paths, const std::vector<PciIds>& queries,
