@@ -1,9 +1,11 @@
-# Install rules and packages: a Debian package and a tarball on Linux, a zip on
-# Windows. Two builds of the same commit give the same bytes.
+# Install rules and packages: a Debian package, an RPM package and a tarball on
+# Linux, a zip and an MSI on Windows. Two builds of the same commit with the
+# same tools give the same bytes.
 set(ADAPTER_CHECK_MAINTAINER "adapter_check developers <maintainers@adapter-check.org>"
     CACHE STRING "The maintainer named in the packages")
 set(ADAPTER_CHECK_RELEASE_DATE "2026-12-18")
 set(ADAPTER_CHECK_CHANGELOG_DATE "Fri, 18 Dec 2026 12:00:00 +0000")
+set(ADAPTER_CHECK_RPM_CHANGELOG_DATE "Fri Dec 18 2026")
 
 # Every time stamp in a package is the last commit's time, or without git the
 # release date above, whatever the clock or time zone of the build.
@@ -28,31 +30,56 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_per_generator.cmake.in
                ${CPACK_PROJECT_CONFIG_FILE} @ONLY)
 
 if(WIN32)
-  install(TARGETS adapter_check RUNTIME DESTINATION . COMPONENT program)
+  # What the zip and the MSI hold: this build's program, stripped with the
+  # source date as its link time, or a file made from that one (a release
+  # signs the stripped program first).
+  set(ADAPTER_CHECK_WINDOWS_EXE "" CACHE FILEPATH
+      "The program for the zip and the MSI, stripped and signed; empty: this build's, stripped")
+  set(stripped_exe $<TARGET_FILE:adapter_check>)
+  if(MINGW)
+    find_program(MINGW_STRIP NAMES x86_64-w64-mingw32-strip strip REQUIRED)
+    set(stripped_exe ${PROJECT_BINARY_DIR}/stripped/adapter_check.exe)
+    add_custom_command(OUTPUT ${stripped_exe}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/stripped
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ADAPTER_CHECK_SOURCE_DATE_EPOCH}
+              ${MINGW_STRIP} -o ${stripped_exe} $<TARGET_FILE:adapter_check>
+      DEPENDS adapter_check VERBATIM)
+  endif()
+  add_custom_target(stripped_exe ALL DEPENDS ${stripped_exe})
+  if(ADAPTER_CHECK_WINDOWS_EXE)
+    set(windows_exe ${ADAPTER_CHECK_WINDOWS_EXE})
+  else()
+    set(windows_exe ${stripped_exe})
+  endif()
+  install(PROGRAMS ${windows_exe} DESTINATION . RENAME adapter_check.exe COMPONENT program)
   install(FILES README.md LICENSE DESTINATION . COMPONENT program)
+  install(DIRECTORY examples DESTINATION . COMPONENT program)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "adapter_check-${PROJECT_VERSION}-windows-x86_64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 
-  # The MSI, built with wixl (Debian packages wixl, msitools) from the stripped
-  # program: `cmake --build --preset windows-msi`.
+  # The MSI, built with wixl (Debian packages wixl, msitools, faketime) from
+  # the same program: `cmake --build --preset windows-msi`.
   find_program(WIXL wixl)
-  find_program(MINGW_STRIP NAMES x86_64-w64-mingw32-strip strip)
-  if(WIXL)
+  find_program(MSIBUILD msibuild)
+  find_program(FAKETIME faketime)
+  if(WIXL AND MSIBUILD AND FAKETIME)
     set(MSI_UPGRADE_CODE 7B0F4F6C-2A4E-4C8B-9E4B-3B7E5C1D2A90)
     string(UUID MSI_PRODUCT_CODE NAMESPACE ${MSI_UPGRADE_CODE} NAME "product ${PROJECT_VERSION}" TYPE SHA1 UPPER)
-    string(UUID MSI_PACKAGE_CODE NAMESPACE ${MSI_UPGRADE_CODE} NAME "package ${PROJECT_VERSION}" TYPE SHA1 UPPER)
     string(UUID MSI_COMPONENT_CODE NAMESPACE ${MSI_UPGRADE_CODE} NAME "component adapter_check.exe" TYPE SHA1 UPPER)
-    set(MSI_EXE ${PROJECT_BINARY_DIR}/msi/adapter_check.exe)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/adapter_check.wxs.in
                    ${PROJECT_BINARY_DIR}/msi/adapter_check.wxs @ONLY)
     set(msi ${PROJECT_BINARY_DIR}/adapter_check-${PROJECT_VERSION}-windows-x86_64.msi)
     add_custom_command(OUTPUT ${msi}
-      COMMAND ${MINGW_STRIP} -o ${MSI_EXE} $<TARGET_FILE:adapter_check>
-      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${ADAPTER_CHECK_SOURCE_DATE_EPOCH} TZ=UTC
-              ${WIXL} --arch x64 -o ${msi} ${PROJECT_BINARY_DIR}/msi/adapter_check.wxs
+      COMMAND ${CMAKE_COMMAND} -E copy ${windows_exe} adapter_check.exe
+      COMMAND ${CMAKE_COMMAND} -DWIXL=${WIXL} -DMSIBUILD=${MSIBUILD} -DFAKETIME=${FAKETIME}
+              -DEPOCH=${ADAPTER_CHECK_SOURCE_DATE_EPOCH} -DVERSION=${PROJECT_VERSION}
+              -DNAMESPACE=${MSI_UPGRADE_CODE} -DWXS=adapter_check.wxs -DEXE=adapter_check.exe -DMSI=${msi}
+              -P ${PROJECT_SOURCE_DIR}/cmake/make_msi.cmake
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/msi
-      DEPENDS adapter_check ${PROJECT_BINARY_DIR}/msi/adapter_check.wxs VERBATIM)
+      DEPENDS ${windows_exe} stripped_exe ${PROJECT_BINARY_DIR}/msi/adapter_check.wxs
+              ${PROJECT_SOURCE_DIR}/cmake/make_msi.cmake
+      VERBATIM)
     add_custom_target(msi DEPENDS ${msi})
   endif()
 else()
@@ -80,9 +107,13 @@ else()
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME adapter-check COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES README.md LICENSE DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+  install(DIRECTORY examples DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+  install(DIRECTORY examples DESTINATION ${doc_dir} COMPONENT docs EXCLUDE_FROM_ALL)
+  install(FILES LICENSE DESTINATION ${doc_dir} COMPONENT rpm EXCLUDE_FROM_ALL)
 
-  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_GENERATOR DEB RPM TGZ)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_RPM_COMPONENT_INSTALL ON)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_DEBIAN_PACKAGE_NAME adapter-check)
@@ -93,6 +124,30 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "pci.ids")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   set(CPACK_PACKAGE_FILE_NAME "adapter_check-${PROJECT_VERSION}-linux-x86_64")
+
+  # Fedora, RHEL and SUSE: the same static program; the database is hwdata.
+  set(CPACK_RPM_PACKAGE_NAME adapter_check)
+  set(CPACK_RPM_FILE_NAME "adapter_check-${PROJECT_VERSION}-1.x86_64.rpm")
+  set(CPACK_RPM_PACKAGE_RELEASE 1)
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE x86_64)
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
+  set(CPACK_RPM_PACKAGE_REQUIRES hwdata)
+  set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
+  set(CPACK_RPM_PACKAGE_SUMMARY "Tell whether a blacklisted PCI network adapter is present")
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+  configure_file(packaging/rpm-changelog.in rpm-changelog @ONLY)
+  set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
+  # Two builds give the same bytes: the build host and time come from the
+  # source, file times are clamped to it, and nothing is added after install.
+  set(CPACK_RPM_SPEC_MORE_DEFINE "%define _buildhost reproducible
+%define packager ${ADAPTER_CHECK_MAINTAINER}
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _build_id_links none
+%define debug_package %{nil}
+%define __spec_install_post %{nil}
+%define __os_install_post %{nil}")
 endif()
 
 set(CPACK_STRIP_FILES ON)
@@ -103,5 +158,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tell whether a blacklisted PCI network ad
 set(CPACK_PACKAGE_DESCRIPTION
   "adapter_check examines every network adapter present on the PCI bus and\ncompares its device description with a built-in list of blacklisted models.\nIt writes a single digit, 1 when none is blacklisted and the scan completed,\n0 otherwise, and exits with the same value, for scripts that act on it.")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+file(WRITE ${PROJECT_BINARY_DIR}/description.txt "${CPACK_PACKAGE_DESCRIPTION}\n")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_BINARY_DIR}/description.txt)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 include(CPack)

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds every release file into dist/: the Linux tarball, the .deb, the .rpm,
+# the Windows zip and the MSI, with SHA256SUMS of them all and BUILDINFO (the
+# source commit and the exact versions of the tools that made them: what a
+# rebuild needs to give the same bytes).
+#   scripts/release.sh [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]
+# With --sign, the program is signed first, the zip and the MSI are made from
+# the signed program, and the MSI is signed last (scripts/sign-windows.sh; an
+# encrypted key's passphrase comes from the file ADAPTER_CHECK_SIGN_PASSFILE
+# names). Needs the packages that scripts/test.sh installs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+out=dist
+sign=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --out) out=$2; shift 2 ;;
+    --sign)
+      [ $# -ge 3 ] || { echo "usage: $0 [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]" >&2; exit 2; }
+      sign=("$(realpath "$2")" "$(realpath "$3")")
+      shift 3
+      if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then sign+=("$1"); shift; fi ;;
+    *) echo "usage: $0 [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]" >&2; exit 2 ;;
+  esac
+done
+sign_file() {  # IN OUT
+  bash scripts/sign-windows.sh "${sign[0]}" "${sign[1]}" "$1" "$2" ${sign[2]:+"${sign[2]}"} >/dev/null
+}
+
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rm -rf "$out"
+mkdir -p "$out"
+version=$(sed -n 's/^project(adapter_check VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+
+# Linux: one static program in three packages.
+for preset in deb rpm tgz; do cmake --workflow --preset "$preset" >/dev/null; done
+cp build/release/adapter-check_"$version"_amd64.deb build/release/adapter_check-"$version"-1.x86_64.rpm \
+   build/release/adapter_check-"$version"-linux-x86_64.tar.gz "$out/"
+
+# Windows: the stripped program, signed or not, in the zip and the MSI.
+cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE= >/dev/null
+cmake --build --preset windows-release >/dev/null
+exe=build/windows-release/stripped/adapter_check.exe
+if [ ${#sign[@]} -gt 0 ]; then
+  sign_file "$exe" "$work/adapter_check.exe"
+  cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE="$work/adapter_check.exe" >/dev/null
+fi
+cmake --build --preset windows-msi >/dev/null
+cpack --preset windows-zip >/dev/null
+msi=adapter_check-$version-windows-x86_64.msi
+cp "build/windows-release/adapter_check-$version-windows-x86_64.zip" "$out/"
+if [ ${#sign[@]} -gt 0 ]; then
+  sign_file "build/windows-release/$msi" "$out/$msi"
+  # Later unsigned builds use their own program again.
+  cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE= >/dev/null
+else
+  cp "build/windows-release/$msi" "$out/"
+fi
+
+# What made it.
+packages=(g++-12 gcc-12 cpp-12 binutils libc6-dev libstdc++-12-dev libgcc-12-dev
+          g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+          cmake dpkg rpm wixl msitools faketime gzip)
+[ ${#sign[@]} -eq 0 ] || packages+=(osslsigncode)
+{
+  echo "adapter_check $version"
+  echo "source: $(git rev-parse HEAD) $(git log -1 --format=%cI)$(git diff --quiet HEAD || echo " with changes not committed")"
+  echo "signed: $([ ${#sign[@]} -gt 0 ] && echo yes || echo no)"
+  echo "built on: $(. /etc/os-release && echo "$PRETTY_NAME") $(dpkg --print-architecture)"
+  echo "packages:"
+  dpkg-query -W -f='  ${Package} ${Version}\n' "${packages[@]}"
+} >"$out/BUILDINFO"
+
+(cd "$out" && sha256sum -- * >"$work/SHA256SUMS" && mv "$work/SHA256SUMS" SHA256SUMS)
+echo "release files in $out/:"
+(cd "$out" && ls -1)
