@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Builds the Debian package, the Linux tarball and the Windows zip, checks their
-# contents, runs the fleet playbook against this machine (copying the program
-# from the tarball first), installs the package and runs the installed
-# adapter_check under a fake sysfs. Called by scripts/test.sh.
+# The release files as users get them, from a folder that scripts/release.sh
+# made: SHA256SUMS covers every file and holds; each package holds what it
+# should and passes its linter; the .deb and the .rpm are installed into
+# scratch roots, never into this system, and each installed program answers
+# on fake trees; and the README's fleet command runs as written, from the
+# unpacked tarball. No package of this system, and no adapter_check on PATH,
+# is used or changed. Called by scripts/test.sh.
+#   scripts/check-packages.sh [DIST]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-fake() { sh tests/in_fake_system.sh --records "tests/fixtures/$1.umockdev" -- "${@:2}"; }
-
-cmake --workflow --preset deb
-cmake --workflow --preset tgz
-cmake --workflow --preset windows-zip
-deb=$(ls build/release/adapter-check_*_amd64.deb)
-tgz=$(ls build/release/adapter_check-*-linux-x86_64.tar.gz)
-zip=$(ls build/windows-release/adapter_check-*-windows-x86_64.zip)
+dist=$(realpath "${1:-dist}")
+version=$(sed -n 's/^project(adapter_check VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+deb=$dist/adapter-check_${version}_amd64.deb
+rpm=$dist/adapter_check-$version-1.x86_64.rpm
+tgz=$dist/adapter_check-$version-linux-x86_64.tar.gz
+zip=$dist/adapter_check-$version-windows-x86_64.zip
 work=$(mktemp -d)
-trap 'rm -rf "$work"; as_root dpkg -r adapter-check >/dev/null 2>&1 || true' EXIT
+trap 'rm -rf "$work"' EXIT
+fake() { sh tests/in_fake_system.sh --records "tests/fixtures/$1.umockdev" -- "${@:2}"; }
 
 expect() {  # WHAT EXPECTED ACTUAL
   if [ "$2" != "$3" ]; then
@@ -24,44 +26,88 @@ expect() {  # WHAT EXPECTED ACTUAL
   fi
 }
 
-echo "== $deb"
-dpkg-deb -f "$deb"
-dpkg-deb -c "$deb"
-expect "the package's dependencies" "pci.ids" "$(dpkg-deb -f "$deb" Depends)"
-lintian --fail-on error "$deb"
-
-echo "== $tgz"
-top=$(basename "$tgz" .tar.gz)
-expect "the tarball's files" \
-  "$top/LICENSE $top/README.md $top/bin/ $top/bin/adapter_check $top/share/ $top/share/man/ $top/share/man/man1/ $top/share/man/man1/adapter_check.1.gz " \
-  "$(tar tzf "$tgz" | sort | tr '\n' ' ')"
-tar xzf "$tgz" -C "$work"
-binary=$work/$top/bin/adapter_check
-
-echo "== $zip"
-expect "the zip's files" "LICENSE README.md adapter_check.exe " "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')"
-
-echo "== fleet playbook against this machine"
-if command -v adapter_check >/dev/null; then echo "adapter_check is installed already"; exit 1; fi
-playbook() {  # FIXTURE
-  ANSIBLE_NOCOLOR=1 ANSIBLE_LOCALHOST_WARNING=False ansible-playbook -i localhost, -c local \
-    examples/fleet-check.yml -e "adapter_check_binary=$binary adapter_check_path=$work/bin/adapter_check" \
-    -e "adapter_check_wrapper='sh $PWD/tests/in_fake_system.sh --records $PWD/tests/fixtures/$1.umockdev --'"
+# An installed program answers on a blacklisted and on a clean machine, and its
+# manual page renders.
+check_installed() {  # WHAT ROOT
+  local status=0 out
+  out=$(fake intel_9462 "$2/usr/bin/adapter_check") || status=$?
+  expect "$1 with a blacklisted adapter" "0 0" "$out $status"
+  status=0
+  out=$(fake usb_wireless "$2/usr/bin/adapter_check") || status=$?
+  expect "$1 on a clean machine" "1 1" "$out $status"
+  expect "warnings of the manual page of $1" "" "$(zcat "$2/usr/share/man/man1/adapter_check.1.gz" | groff -ww -z -man 2>&1)"
+  [ -f "$2/usr/share/doc/adapter-check/examples/fleet-check.yml" ] || { echo "$1 lacks the examples"; exit 1; }
 }
-mkdir "$work/bin"
-playbook realtek_after_clean >/dev/null && { echo "a blacklisted host passed"; exit 1; }
-cmp "$binary" "$work/bin/adapter_check" || { echo "the playbook did not copy the program"; exit 1; }
-playbook usb_wireless >/dev/null || { echo "a clean host failed"; exit 1; }
 
-echo "== installed package"
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
-expect "the installed program" /usr/bin/adapter_check "$(command -v adapter_check)"
-status=0
-out=$(fake intel_9462 adapter_check) || status=$?
-expect "installed adapter_check with a blacklisted adapter" "0 0" "$out $status"
-status=0
-out=$(fake usb_wireless adapter_check) || status=$?
-expect "installed adapter_check on a clean machine" "1 1" "$out $status"
-warnings=$(zcat /usr/share/man/man1/adapter_check.1.gz | groff -ww -z -man 2>&1)
-expect "warnings of the manual page" "" "$warnings"
+echo "== SHA256SUMS"
+expect "the files that SHA256SUMS lists" "$(cd "$dist" && ls -1 | grep -vx SHA256SUMS | sort)" \
+  "$(sed 's/^[0-9a-f]*  //' "$dist/SHA256SUMS" | sort)"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS)
+grep -q "^source: $(git rev-parse HEAD) " "$dist/BUILDINFO" || { echo "BUILDINFO names another commit"; exit 1; }
+
+echo "== $(basename "$deb")"
+dpkg-deb -f "$deb"
+expect "the .deb's dependencies" "pci.ids" "$(dpkg-deb -f "$deb" Depends)"
+expect "the .deb's files" \
+  "./usr/bin/adapter_check ./usr/share/doc/adapter-check/changelog.gz ./usr/share/doc/adapter-check/copyright ./usr/share/doc/adapter-check/examples/Invoke-AdapterCheck.ps1 ./usr/share/doc/adapter-check/examples/fleet-check.yml ./usr/share/lintian/overrides/adapter-check ./usr/share/man/man1/adapter_check.1.gz " \
+  "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort | tr '\n' ' ')"
+lintian --fail-on error,warning "$deb"
+# Installed into a scratch root: dpkg refuses it without the database's
+# package, then takes it when told to go on without.
+root=$work/deb-root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg_root() { dpkg --root="$root" --log=/dev/null --force-not-root --force-script-chrootless "$@"; }
+if dpkg_root -i "$deb" >"$work/dpkg.log" 2>&1; then echo "the .deb installed without pci.ids"; exit 1; fi
+grep -q 'pci.ids' "$work/dpkg.log" || { cat "$work/dpkg.log"; exit 1; }
+dpkg_root --force-depends -i "$deb" >/dev/null 2>&1 || { dpkg_root --force-depends -i "$deb"; exit 1; }
+expect "the .deb in its root" "ii adapter-check $version" \
+  "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}${Package} ${Version}' adapter-check | tr -s ' ')"
+check_installed "the installed .deb" "$root"
+
+echo "== $(basename "$rpm")"
+rpm -qpi "$rpm" 2>/dev/null
+expect "the .rpm's requirements" "hwdata" "$(rpm -qpR "$rpm" 2>/dev/null | grep -v '^rpmlib(' | tr '\n' ' ' | sed 's/ $//')"
+expect "the .rpm's files" \
+  "/usr/bin/adapter_check /usr/share/doc/adapter-check /usr/share/doc/adapter-check/LICENSE /usr/share/doc/adapter-check/examples /usr/share/doc/adapter-check/examples/Invoke-AdapterCheck.ps1 /usr/share/doc/adapter-check/examples/fleet-check.yml /usr/share/man/man1/adapter_check.1.gz " \
+  "$(rpm -qpl "$rpm" 2>/dev/null | sort | tr '\n' ' ')"
+rpmlint -c packaging/rpmlint.toml "$rpm"
+root=$work/rpm-root
+mkdir -p "$root"
+rpm --root "$root" --initdb 2>/dev/null
+if rpm --root "$root" -i "$rpm" >"$work/rpm.log" 2>&1; then echo "the .rpm installed without hwdata"; exit 1; fi
+grep -q 'hwdata is needed' "$work/rpm.log" || { cat "$work/rpm.log"; exit 1; }
+rpm --root "$root" -i --nodeps "$rpm" 2>/dev/null
+expect "the .rpm in its root" "adapter_check-$version-1.x86_64" "$(rpm --root "$root" -q adapter_check 2>/dev/null)"
+check_installed "the installed .rpm" "$root"
+
+echo "== $(basename "$tgz")"
+top=adapter_check-$version-linux-x86_64
+expect "the tarball's files" \
+  "$top/LICENSE $top/README.md $top/bin/ $top/bin/adapter_check $top/examples/ $top/examples/Invoke-AdapterCheck.ps1 $top/examples/fleet-check.yml $top/share/ $top/share/man/ $top/share/man/man1/ $top/share/man/man1/adapter_check.1.gz " \
+  "$(tar tzf "$tgz" | sort | tr '\n' ' ')"
+
+echo "== $(basename "$zip")"
+expect "the zip's files" "LICENSE README.md adapter_check.exe examples/ examples/Invoke-AdapterCheck.ps1 examples/fleet-check.yml " \
+  "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')"
+
+echo "== the README's fleet command, from the unpacked tarball"
+# As the README says: unpack, go into the folder, run the playbook. The
+# inventory names this machine, with the host's program in a scratch place
+# and the run under a fake sysfs.
+grep -qxF "ansible-playbook -b -i inventory examples/fleet-check.yml" README.md ||
+  { echo "the README no longer gives the command tested here"; exit 1; }
+mkdir "$work/unpacked" "$work/host"
+tar xzf "$tgz" -C "$work/unpacked"
+playbook() {  # FIXTURE
+  cat >"$work/unpacked/$top/inventory" <<INVENTORY
+localhost ansible_connection=local ansible_become_method=su ansible_python_interpreter=auto_silent adapter_check_path=$work/host/adapter_check adapter_check_wrapper="sh $PWD/tests/in_fake_system.sh --records $PWD/tests/fixtures/$1.umockdev --"
+INVENTORY
+  (cd "$work/unpacked/$top" &&
+   ANSIBLE_NOCOLOR=1 ANSIBLE_LOCALHOST_WARNING=False ansible-playbook -b -i inventory examples/fleet-check.yml)
+}
+if playbook realtek_after_clean >"$work/ansible.log" 2>&1; then cat "$work/ansible.log"; echo "a blacklisted host passed"; exit 1; fi
+grep -q 'failed=1' "$work/ansible.log" || { cat "$work/ansible.log"; exit 1; }
+cmp "$work/unpacked/$top/bin/adapter_check" "$work/host/adapter_check" || { echo "the playbook did not copy the program"; exit 1; }
+playbook usb_wireless >"$work/ansible.log" 2>&1 || { cat "$work/ansible.log"; echo "a clean host failed"; exit 1; }
 echo "the packages are sound"
