@@ -156,7 +156,7 @@ set(CPACK_PACKAGE_VENDOR "The adapter_check developers")
 set(CPACK_PACKAGE_CONTACT "${ADAPTER_CHECK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tell whether a blacklisted PCI network adapter is present")
 set(CPACK_PACKAGE_DESCRIPTION
-  "adapter_check examines every network adapter present on the PCI bus and\ncompares its device description and PCI IDs with a built-in list of\nblacklisted models. It writes a single digit, 1 when none is blacklisted and the scan completed,\n0 otherwise, and exits with the same value, for scripts that act on it.")
+  "adapter_check examines every network adapter present on the PCI bus and\ncompares its device description and PCI IDs with a built-in list of\nblacklisted models. It writes a single digit, 1 when none is blacklisted\nand the scan completed, 0 otherwise, and exits with the same value, for\nscripts that act on it.")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 file(WRITE ${PROJECT_BINARY_DIR}/description.txt "${CPACK_PACKAGE_DESCRIPTION}\n")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${PROJECT_BINARY_DIR}/description.txt)

@@ -91,23 +91,28 @@ echo "== $(basename "$zip")"
 expect "the zip's files" "LICENSE README.md adapter_check.exe examples/ examples/Invoke-AdapterCheck.ps1 examples/fleet-check.yml " \
   "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')"
 
-echo "== the README's fleet command, from the unpacked tarball"
-# As the README says: unpack, go into the folder, run the playbook. The
-# inventory names this machine, with the host's program in a scratch place
-# and the run under a fake sysfs.
-grep -qxF "ansible-playbook -b -i inventory examples/fleet-check.yml" README.md ||
-  { echo "the README no longer gives the command tested here"; exit 1; }
-mkdir "$work/unpacked" "$work/host"
-tar xzf "$tgz" -C "$work/unpacked"
+echo "== the README's fleet command, as it stands there"
+# The three lines of the README, run in a folder that holds the tarball and an
+# inventory of this machine: the host's program goes to a scratch place, and
+# the run is under a fake sysfs.
+block=$(sed -n '/^tar xzf adapter_check-/,/^```/p' README.md | sed '$d')
+expect "the README's fleet command" "tar xzf $(basename "$tgz") cd $top ansible-playbook -b -i ../inventory examples/fleet-check.yml" \
+  "$(printf '%s' "$block" | tr '\n' ' ')"
+mkdir "$work/fleet" "$work/host"
+cp "$tgz" "$work/fleet/"
+# The playbook's own place on a host must stay as it was on this one.
+default_place() { stat -c '%i %s %Y' /usr/local/bin/adapter_check 2>/dev/null || echo absent; }
+before=$(default_place)
 playbook() {  # FIXTURE
-  cat >"$work/unpacked/$top/inventory" <<INVENTORY
+  rm -rf "$work/fleet/$top"
+  cat >"$work/fleet/inventory" <<INVENTORY
 localhost ansible_connection=local ansible_become_method=su ansible_python_interpreter=auto_silent adapter_check_path=$work/host/adapter_check adapter_check_wrapper="sh $PWD/tests/in_fake_system.sh --records $PWD/tests/fixtures/$1.umockdev --"
 INVENTORY
-  (cd "$work/unpacked/$top" &&
-   ANSIBLE_NOCOLOR=1 ANSIBLE_LOCALHOST_WARNING=False ansible-playbook -b -i inventory examples/fleet-check.yml)
+  (cd "$work/fleet" && ANSIBLE_NOCOLOR=1 ANSIBLE_LOCALHOST_WARNING=False bash -euo pipefail -c "$block")
 }
 if playbook realtek_after_clean >"$work/ansible.log" 2>&1; then cat "$work/ansible.log"; echo "a blacklisted host passed"; exit 1; fi
 grep -q 'failed=1' "$work/ansible.log" || { cat "$work/ansible.log"; exit 1; }
-cmp "$work/unpacked/$top/bin/adapter_check" "$work/host/adapter_check" || { echo "the playbook did not copy the program"; exit 1; }
+cmp "$work/fleet/$top/bin/adapter_check" "$work/host/adapter_check" || { echo "the playbook did not copy the program"; exit 1; }
 playbook usb_wireless >"$work/ansible.log" 2>&1 || { cat "$work/ansible.log"; echo "a clean host failed"; exit 1; }
+expect "/usr/local/bin/adapter_check of this machine" "$before" "$(default_place)"
 echo "the packages are sound"

@@ -18,7 +18,7 @@ release "$work/first" 022 UTC >"$work/first.sums"
 sleep 2
 release "$work/second/elsewhere" 077 Pacific/Kiritimati >"$work/second.sums"
 cat "$work/first.sums"
-if [ "$(wc -l <"$work/first.sums")" -lt 8 ] || ! diff "$work/first.sums" "$work/second.sums"; then
+if [ "$(wc -l <"$work/first.sums")" -ne 7 ] || ! diff "$work/first.sums" "$work/second.sums"; then
   echo "the two releases differ"
   exit 1
 fi

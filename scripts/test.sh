@@ -2,7 +2,8 @@
 # Installs what testing needs on Debian 12 and runs every test: the Linux build,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
 # targets for a bounded time, the Windows cross build with its tests under Wine,
-# the packages, and two clean builds of the release files compared byte for byte.
+# the release files (made into dist/, installed only into scratch roots), a
+# signed release, and two releases from clean clones compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,8 +12,8 @@ as_root apt-get update -qq
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
   cmake make g++ libgtest-dev googletest pci.ids umockdev strace valgrind \
   clang-14 libclang-rt-14-dev libbenchmark-dev lintian dpkg-dev groff-base unzip ansible-core \
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 tmux wixl msitools osslsigncode openssl \
-  util-linux binutils git >/dev/null
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 tmux wixl msitools faketime osslsigncode openssl \
+  rpm rpmlint util-linux binutils git >/dev/null
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
@@ -21,7 +22,8 @@ cmake --workflow --preset ci
 cmake --workflow --preset sanitize
 cmake --workflow --preset fuzz
 cmake --workflow --preset bench
-bash scripts/check-packages.sh
 cmake --workflow --preset windows
-bash scripts/check-windows-release.sh
-bash scripts/check-reproducible.sh deb tgz windows-zip
+bash scripts/release.sh
+bash scripts/check-packages.sh dist
+bash scripts/check-windows-release.sh dist
+bash scripts/check-reproducible.sh

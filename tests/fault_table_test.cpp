@@ -209,7 +209,7 @@ TEST(FaultTable, TheFirstDatabaseOnThePathsDecides) {
     const std::string first = scratch("first.ids");
     std::ofstream(first, std::ios::binary) << db_with("\t15bc  First database's name\n");
     const std::string first_name = listing + "#1: Intel Corporation First database's name\nSuccess\n1";
-    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    const std::string nobody = SETPRIV " --reuid=65534 --regid=65534 --clear-groups";
     struct Case {
         const char* what;
         std::string first, tweak, wrapper, output;
