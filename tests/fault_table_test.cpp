@@ -132,6 +132,8 @@ const Fault faults[] = {
     {"the bus list emptied beside PCI functions", ethernet, "rm -f \"$SYS\"/bus/pci/devices/*", database,
      open_failed, 0, ""},
     {"no PCI bus beside PCI functions", ethernet, "rm -rf \"$SYS/bus/pci\"", database, open_failed, 0, ""},
+    {"a 9462 missing from the bus list", ethernet + wifi_9462, "rm \"$SYS/bus/pci/devices/0000:00:14.3\"",
+     database, open_failed, 0, ""},
     {"subsystem malformed",
      pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bc\\n", "0x17aa\\n", "0x22\\n"), "",
      database, property_failed, 0, ""},

@@ -162,6 +162,8 @@ TEST_F(LinuxLayer, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
 
     reset();
     fs::create_directories(dir_of("0000:00:1f.6"));
+    EXPECT_EQ(members(), std::vector<std::string>{}) << "a folder without a class is no function";
+    write(dir_of("0000:00:1f.6") / "class", "0x020000\n");
     EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "an empty bus list beside a function";
     fs::remove_all(root / "bus" / "pci" / "devices");
     EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "no bus list beside a function";
@@ -170,6 +172,29 @@ TEST_F(LinuxLayer, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
     reset();
     fs::remove_all(root / "bus" / "pci" / "devices");
     EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a bus without its list";
+}
+
+// Every function of the device tree, behind bridges too, stands in the bus
+// list: one that does not is a damaged or changing tree.
+TEST_F(LinuxLayer, AFunctionMissingFromTheBusListFailsTheOpen) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    fs::create_directories(dir_of("0000:00:1c.5") / "0000:02:00.0");  // a bridge without attributes
+    write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "vendor", "0x10ec\n");
+    EXPECT_EQ(members(), std::vector<std::string>{i219}) << "a folder without a class is no function";
+    write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "class", "0x028000\n");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a function behind a bridge";
+    fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:1c.5/0000:02:00.0",
+                                 root / "bus" / "pci" / "devices" / "0000:02:00.0");
+    write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "device", "0x15bc\n");
+    write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "subsystem_vendor", "0x17aa\n");
+    write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "subsystem_device", "0x2292\n");
+    EXPECT_EQ(members(), (std::vector<std::string>{i219, "Realtek Semiconductor Co., Ltd. Device 15bc"}));
+    fs::create_directories(root / "devices" / "pci10000:e0" / "10000:e0:06.0");
+    write(root / "devices" / "pci10000:e0" / "10000:e0:06.0" / "class", "0x010802\n");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a function of another root";
+    fs::remove(root / "bus" / "pci" / "devices" / "0000:00:1f.6");
+    fs::remove_all(root / "devices" / "pci10000:e0");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "one link of several gone";
 }
 
 TEST_F(LinuxLayer, AnEntryThatCannotBeClassifiedFailsTheOpen) {

@@ -203,17 +203,17 @@ TEST(PciIds, ManySubsystemsUnderANeededDeviceStayLinear) {
         block += line;
     }
     block += "C 02  Network controller\n";
-    auto seconds = [&](const PciIds& query) {
-        double best = 1e9;
-        for (int round = 0; round < 3; ++round) {
-            auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(describe({query}, block).size(), 1u);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        return best;
+    // The best of five rounds, taken in turn, so that the machine's load cancels out.
+    auto once = [&](const PciIds& query) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(describe({query}, block).size(), 1u);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    double needed = seconds(device(0x10ec, 0xc821, 0x1003, 0x0001));
-    double unneeded = seconds(device(0x10ec, 0xc822));
+    double needed = 1e9, unneeded = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        needed = std::min(needed, once(device(0x10ec, 0xc821, 0x1003, 0x0001)));
+        unneeded = std::min(unneeded, once(device(0x10ec, 0xc822)));
+    }
     EXPECT_LT(needed, 3 * unneeded) << needed << " s against " << unneeded << " s";
     EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x1003, 0x0001)}, block)[0], "Realtek RTL8821CE (Board)");
     std::string twice = block;

@@ -104,6 +104,7 @@ struct Scan {
     std::set<std::uint64_t> subsystems;  // needed: device << 32 | subvendor << 16 | subdevice
     std::map<std::uint64_t, std::string> vendor_names, device_names, subsystem_names;
     std::bitset<65536> devices_listed;             // in the needed vendor's block
+    std::vector<std::uint32_t> subsystems_wanted;  // of the needed device: subvendor << 16 | subdevice
     std::vector<std::uint32_t> subsystems_listed;  // in the needed device's block
 };
 
@@ -144,14 +145,22 @@ bool take_line(Scan& s, const PciLine& line) {
         if (!s.vendor_needed) return true;
         if (s.devices_listed[line.id]) return false;
         s.devices_listed.set(line.id);
-        if (s.device_needed) s.device_names[s.device] = line.name;
+        if (!s.device_needed) return true;
+        s.device_names[s.device] = line.name;
+        s.subsystems_wanted.clear();
+        for (auto it = s.subsystems.lower_bound(subsystem_key(s.device, 0, 0));
+             it != s.subsystems.end() && *it >> 32 == s.device; ++it) {
+            s.subsystems_wanted.push_back(static_cast<std::uint32_t>(*it));
+        }
         return true;
     case PciLineKind::subsystem: {
         if (s.part != Scan::Part::vendors || !s.device_seen) return false;
         if (!s.device_needed) return true;
-        s.subsystems_listed.push_back(device_key(line.id, line.subdevice));
-        std::uint64_t key = subsystem_key(s.device, line.id, line.subdevice);
-        if (s.subsystems.count(key)) s.subsystem_names[key] = line.name;
+        std::uint32_t subsystem = device_key(line.id, line.subdevice);
+        s.subsystems_listed.push_back(subsystem);
+        for (std::uint32_t wanted : s.subsystems_wanted) {
+            if (wanted == subsystem) s.subsystem_names[subsystem_key(s.device, line.id, line.subdevice)] = line.name;
+        }
         return true;
     }
     case PciLineKind::device_class:

@@ -83,22 +83,38 @@ bool list_directory(const std::string& path, std::vector<std::string>& names, in
     return ok;
 }
 
-// Whether the device tree has PCI roots (devices/pci*), and whether any of
-// them holds a function. False when that cannot be told.
-bool find_pci_roots(const std::string& root, bool& any_root, bool& any_function) {
-    any_root = any_function = false;
+// The PCI functions below `dir` of the device tree: every folder named as a
+// PCI address that has a class, behind bridges and nested roots too.
+bool find_functions(const std::string& dir, std::vector<std::string>& functions) {
+    std::vector<std::string> names;
+    int error = 0;
+    if (!list_directory(dir, names, error)) return false;
+    for (const std::string& name : names) {
+        std::uint64_t key;
+        bool function = parse_pci_address(name, key);
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if ((!function && name.compare(0, 3, "pci") != 0) || ::lstat(path.c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        if (function && ::lstat((path + "/class").c_str(), &st) == 0) functions.push_back(name);
+        if (!find_functions(path, functions)) return false;
+    }
+    return true;
+}
+
+// The functions under the device tree's PCI roots (devices/pci*), and whether
+// there is any root. False when that cannot be told.
+bool find_pci_roots(const std::string& root, bool& any_root, std::vector<std::string>& functions) {
+    any_root = false;
     std::vector<std::string> tops;
     int error = 0;
     if (!list_directory(root + "/devices", tops, error)) return error == ENOENT;
     for (const std::string& top : tops) {
         if (top.compare(0, 3, "pci") != 0) continue;
         any_root = true;
-        std::vector<std::string> children;
-        if (!list_directory(root + "/devices/" + top, children, error)) return false;
-        for (const std::string& child : children) {
-            std::uint64_t key;
-            if (parse_pci_address(child, key)) any_function = true;
-        }
+        if (!find_functions(root + "/devices/" + top, functions)) return false;
     }
     return true;
 }
@@ -113,13 +129,16 @@ bool list_network_functions(const std::string& root, std::vector<PciFunction>& f
     int error = 0;
     bool listed = list_directory(devices, names, error);
     if (!listed && error != ENOENT) return false;
-    // No PCI bus means no adapters, but only where the device tree has no PCI
-    // either: a bus list that is missing or empty beside PCI functions is damage.
-    if (names.empty()) {
-        bool any_root = false, any_function = false;
-        if (!find_pci_roots(root, any_root, any_function)) return false;
-        if (listed) return !any_function;
-        return ::stat((root + "/bus/pci").c_str(), &st) != 0 && errno == ENOENT && !any_root;
+    // The bus lists every function of the device tree: one missing from it, or
+    // a list that is missing or empty beside them, is damage. No PCI bus means
+    // no adapters only where the device tree has no PCI either.
+    bool any_root = false;
+    std::vector<std::string> tree;
+    if (!find_pci_roots(root, any_root, tree)) return false;
+    if (!listed) return ::stat((root + "/bus/pci").c_str(), &st) != 0 && errno == ENOENT && !any_root;
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : tree) {
+        if (!std::binary_search(names.begin(), names.end(), name)) return false;
     }
     for (const std::string& name : names) {
         PciFunction function{};
