@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     DescriptionBuffer description;
     PciIds ids;
     for (std::uint32_t index = 0;; ++index) {
-        switch (read_adapter_description(adapters, index, description, ids)) {
+        AdapterRead read = read_adapter_description(adapters, index, description, ids);
+        switch (read) {
         case AdapterRead::end:
             close_network_adapters(adapters);
             if (verbose_mode) {
@@ -53,15 +54,10 @@ int main(int argc, char** argv) {
             close_network_adapters(adapters);
             return 0;
         case AdapterRead::failed:
-            if (verbose_mode) {
-                trace(u"SetupDiGetDeviceRegistryProperty(%s) failed!\n", {u"SPDRP_DEVICEDESC"});
-            }
-            write_verdict(false);
-            close_network_adapters(adapters);
-            return 0;
         case AdapterRead::ids_failed:
             if (verbose_mode) {
-                trace(u"SetupDiGetDeviceRegistryProperty(%s) failed!\n", {u"SPDRP_HARDWAREID"});
+                trace(u"SetupDiGetDeviceRegistryProperty(%s) failed!\n",
+                      {read == AdapterRead::failed ? u"SPDRP_DEVICEDESC" : u"SPDRP_HARDWAREID"});
             }
             write_verdict(false);
             close_network_adapters(adapters);

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "blacklist.h"
 #include "trace.h"
+#include "variants_data.h"
 
 namespace {
 
@@ -98,19 +97,8 @@ TEST(KnownVariants, AreExactlyTheRowsOfTheDataFile) {
         int subvendor, subdevice;  // -1: any
     };
     std::map<std::pair<int, int>, std::vector<Row>> rows;  // by vendor and device
-    std::ifstream in(DATA "/blacklisted-model-pci-ids.tsv");
-    bool header = true;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        if (header) {
-            header = false;
-            continue;
-        }
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        auto hex = [](const std::string& x) { return x == "any" ? -1 : static_cast<int>(std::stoul(x, nullptr, 16)); };
-        rows[{hex(f.at(1)), hex(f.at(2))}].push_back({f.at(0), hex(f.at(3)), hex(f.at(4))});
+    for (const VariantRow& r : read_variant_rows(DATA "/blacklisted-model-pci-ids.tsv")) {
+        rows[{r.vendor, r.device}].push_back({r.model, r.subvendor, r.subdevice});
     }
     ASSERT_EQ(rows.size(), 23u) << "21 Intel devices and 2 Realtek ones";
 

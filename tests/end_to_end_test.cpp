@@ -10,6 +10,7 @@
 
 #include "reference_pci_ids.h"
 #include "run_command.h"
+#include "variants_data.h"
 
 namespace {
 
@@ -85,23 +86,13 @@ struct Variant {
 
 std::vector<Variant> known_variants() {
     std::vector<Variant> out;
-    std::istringstream in(read_file(DATA "/blacklisted-model-pci-ids.tsv"));
-    bool header = true;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        if (header) {
-            header = false;
-            continue;
-        }
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        auto hex = [](const std::string& s) { return static_cast<std::uint16_t>(std::stoul(s, nullptr, 16)); };
-        Variant v{f.at(0), hex(f.at(1)), hex(f.at(2)), 0, 0};
+    for (const VariantRow& r : read_variant_rows(DATA "/blacklisted-model-pci-ids.tsv")) {
+        auto id = [](int x) { return static_cast<std::uint16_t>(x); };
+        Variant v{r.model, id(r.vendor), id(r.device), 0, 0};
         // An "any" is tried as the device's own vendor and as another one.
         for (std::uint16_t sv : {v.vendor, std::uint16_t{0x1b9a}}) {
-            v.subvendor = f.at(3) == "any" ? sv : hex(f.at(3));
-            v.subdevice = f.at(4) == "any" ? (sv == v.vendor ? v.device : 0x7a01) : hex(f.at(4));
+            v.subvendor = r.subvendor < 0 ? sv : id(r.subvendor);
+            v.subdevice = r.subdevice < 0 ? (sv == v.vendor ? v.device : 0x7a01) : id(r.subdevice);
             out.push_back(v);
         }
     }
