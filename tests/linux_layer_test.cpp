@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -122,6 +124,11 @@ protected:
 };
 
 const std::string i219 = "Intel Corporation Ethernet Connection (7) I219-V";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST_F(LinuxLayer, ListsNetworkClassFunctionsInAddressOrderWithTheirIds) {
     add("10000:00:02.0", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
@@ -245,13 +252,20 @@ TEST_F(LinuxLayer, AnAdapterWithoutAllFourIdsHasNoDescription) {
 // An attribute is a regular file: a FIFO would block the run, a device never end.
 TEST_F(LinuxLayer, OnlyARegularFileIsAnAttribute) {
     for (const char* attribute : {"class", "vendor", "subsystem_device"}) {
-        for (const char* kind : {"fifo", "device", "directory"}) {
+        for (const char* kind : {"fifo", "fed fifo", "device", "directory"}) {
             reset();
             add("0000:00:14.3", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
             fs::path path = dir_of("0000:00:14.3") / attribute;
+            std::string value = read_file(path);
             fs::remove(path);
+            int writer = -1;
             if (std::string(kind) == "fifo") {
                 ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            } else if (std::string(kind) == "fed fifo") {
+                // A writer that holds it open and has put a good value in it.
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+                ASSERT_EQ(::write(writer, value.data(), value.size()), static_cast<ssize_t>(value.size()));
             } else if (std::string(kind) == "device") {
                 fs::create_symlink("/dev/null", path);
             } else {
@@ -259,6 +273,7 @@ TEST_F(LinuxLayer, OnlyARegularFileIsAnAttribute) {
             }
             std::vector<std::string> expected{std::string(attribute) == "class" ? "no set" : "unreadable"};
             EXPECT_EQ(members(), expected) << attribute << " as a " << kind;
+            if (writer >= 0) ::close(writer);
         }
     }
 }
@@ -320,6 +335,14 @@ TEST_F(LinuxLayer, OnlyARegularFileIsADatabase) {
         use({path, (top / "pci.ids").string()});
         EXPECT_EQ(members(), std::vector<std::string>{"unreadable"}) << path;
     }
+    // A FIFO that a writer holds open, with a whole database in it.
+    int writer = ::open((top / "fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string text = database;
+    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    use({(top / "fifo").string()});
+    EXPECT_EQ(members(), std::vector<std::string>{"unreadable"}) << "a fed FIFO";
+    ::close(writer);
 }
 
 // The database is read only for adapters whose IDs were read, and never

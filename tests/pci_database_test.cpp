@@ -272,6 +272,9 @@ TEST(PciIds, LineFormat) {
         {"device listed twice in the needed block", "10ec  Realtek\n\tc821  A\n\tc821  B\n" + classes, "?"},
         {"subsystem listed twice in a needed block",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n" + classes, "?"},
+        {"vendor 0000 first", "0000  Zero\n" + whole, "Realtek RTL8821CE"},
+        {"device ffff in the needed block", "10ec  Realtek\n\tc821  RTL8821CE\n\tffff  Last\n" + classes,
+         "Realtek RTL8821CE"},
         {"device listed twice in another block", "0001  A\n\t0002  X\n\t0002  Y\n" + whole, "Realtek RTL8821CE"},
         {"subsystem listed twice under another device",
          "10ec  Realtek\n\tc820  X\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n\tc821  RTL8821CE\n" + classes,
@@ -328,6 +331,8 @@ TEST(PciIds, EveryPositionOfEveryLineShape) {
         // The shortest name, one character, and none at all.
         EXPECT_EQ(classify_pci_ids_line(shape.line.substr(0, shape.name_at + 1)).kind, shape.kind) << shape.line;
         EXPECT_EQ(classify_pci_ids_line(shape.line.substr(0, shape.name_at)).kind, PciLineKind::bad) << shape.line;
+        EXPECT_EQ(classify_pci_ids_line(shape.line.substr(0, shape.name_at) + " ").kind, PciLineKind::bad)
+            << "a blank is no name: " << shape.line;
         EXPECT_EQ(classify_pci_ids_line(shape.line + "\r").kind, shape.kind) << shape.line;
         for (std::size_t at = 0; at < shape.name_at; ++at) {
             for (char wrong : {'g', 'x', '\t', ' ', '0'}) {

@@ -25,13 +25,11 @@ bool parse_hex(std::string_view text, std::size_t min_digits, std::size_t max_di
     return true;
 }
 
-enum class Attribute { read, missing, bad };
-
 // An attribute is a regular file of a few bytes. Anything else (a FIFO, a
 // terminal) could block or never end: O_NONBLOCK keeps the open from waiting.
-Attribute read_hex_attribute(const std::string& path, std::size_t digits, std::uint32_t& value) {
+bool read_hex_attribute(const std::string& path, std::size_t digits, std::uint32_t& value) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? Attribute::missing : Attribute::bad;
+    if (fd < 0) return false;
     char buffer[16];
     struct stat st;
     ssize_t n = -1;
@@ -41,10 +39,8 @@ Attribute read_hex_attribute(const std::string& path, std::size_t digits, std::u
         } while (n < 0 && errno == EINTR);
     }
     ::close(fd);
-    if (n < 0 || static_cast<std::size_t>(n) == sizeof buffer) return Attribute::bad;
-    return parse_hex_attribute({buffer, static_cast<std::size_t>(n)}, digits, value)
-               ? Attribute::read
-               : Attribute::bad;
+    return n >= 0 && static_cast<std::size_t>(n) < sizeof buffer &&
+           parse_hex_attribute({buffer, static_cast<std::size_t>(n)}, digits, value);
 }
 
 // Every function has all four ID attributes; one missing is a damaged tree or
@@ -53,7 +49,7 @@ bool read_ids(const std::string& dir, PciIds& ids) {
     std::uint32_t v[4];
     const char* const names[] = {"vendor", "device", "subsystem_vendor", "subsystem_device"};
     for (int i = 0; i < 4; ++i) {
-        if (read_hex_attribute(dir + "/" + names[i], 4, v[i]) != Attribute::read) return false;
+        if (!read_hex_attribute(dir + "/" + names[i], 4, v[i])) return false;
     }
     ids = {static_cast<std::uint16_t>(v[0]), static_cast<std::uint16_t>(v[1]), true,
            static_cast<std::uint16_t>(v[2]), static_cast<std::uint16_t>(v[3])};
@@ -145,7 +141,7 @@ bool list_network_functions(const std::string& root, std::vector<PciFunction>& f
         std::uint32_t device_class = 0;
         const std::string dir = devices + "/" + name;
         if (!parse_pci_address(name, function.address) ||
-            read_hex_attribute(dir + "/class", 6, device_class) != Attribute::read) {
+            !read_hex_attribute(dir + "/class", 6, device_class)) {
             return false;
         }
         if (device_class >> 16 != 0x02) continue;
