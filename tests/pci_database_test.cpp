@@ -273,6 +273,8 @@ TEST(PciIds, LineFormat) {
         {"subsystem listed twice in a needed block",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n" + classes, "?"},
         {"vendor 0000 first", "0000  Zero\n" + whole, "Realtek RTL8821CE"},
+        {"twins under a vendor one bit away", "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n"
+         "90ec  Other\n\tc821  X\n\t\t17aa 0001  Y\n\t\t17aa 0001  Y\n" + classes, "Realtek RTL8821CE (A)"},
         {"device ffff in the needed block", "10ec  Realtek\n\tc821  RTL8821CE\n\tffff  Last\n" + classes,
          "Realtek RTL8821CE"},
         {"device listed twice in another block", "0001  A\n\t0002  X\n\t0002  Y\n" + whole, "Realtek RTL8821CE"},

@@ -141,7 +141,7 @@ bool take_line(Scan& s, const PciLine& line) {
         if (s.part != Scan::Part::vendors || !end_device_block(s)) return false;
         s.device_seen = true;
         s.device = (s.device & 0xffff0000) | line.id;
-        s.device_needed = s.devices.count(s.device) != 0;
+        s.device_needed = s.vendor_needed && s.devices.count(s.device) != 0;
         if (!s.vendor_needed) return true;
         if (s.devices_listed[line.id]) return false;
         s.devices_listed.set(line.id);
