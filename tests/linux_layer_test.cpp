@@ -24,11 +24,20 @@ namespace fs = std::filesystem;
 
 // readdir and read, with a failure on demand: the test links with --wrap.
 int readdir_fails_after = -1;  // calls that succeed before one fails; -1: none fails
+std::string readdir_fails_in;  // or: listing this folder fails
 std::string read_fails_on;     // reads of this file fail with EIO...
 int read_fails_after = 0;      // ...after this many have succeeded
+
+// The path that a descriptor stands for.
+std::string path_of(int fd) {
+    char path[PATH_MAX];
+    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "";
+}
+
 extern "C" dirent* __real_readdir(DIR* dir);
 extern "C" dirent* __wrap_readdir(DIR* dir) {
-    if (readdir_fails_after == 0) {
+    if (readdir_fails_after == 0 || (!readdir_fails_in.empty() && path_of(dirfd(dir)) == readdir_fails_in)) {
         errno = EIO;
         return nullptr;
     }
@@ -37,14 +46,9 @@ extern "C" dirent* __wrap_readdir(DIR* dir) {
 }
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
-    if (!read_fails_on.empty()) {
-        char path[PATH_MAX];
-        ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
-        if (n > 0 && std::string(path, static_cast<std::size_t>(n)) == read_fails_on &&
-            read_fails_after-- <= 0) {
-            errno = EIO;
-            return -1;
-        }
+    if (!read_fails_on.empty() && path_of(fd) == read_fails_on && read_fails_after-- <= 0) {
+        errno = EIO;
+        return -1;
     }
     return __real_read(fd, buffer, size);
 }
@@ -186,6 +190,11 @@ TEST_F(LinuxLayer, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
 TEST_F(LinuxLayer, AFunctionMissingFromTheBusListFailsTheOpen) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::create_directories(dir_of("0000:00:1c.5") / "0000:02:00.0");  // a bridge without attributes
+    // What else sysfs keeps beside functions, in the root and in a bridge.
+    for (const fs::path& dir : {root / "devices" / "pci0000:00", dir_of("0000:00:1c.5")}) {
+        for (const char* file : {"uevent", "power", "firmware_node", "modalias", "resource"}) write(dir / file, "");
+        fs::create_directories(dir / "pci_bus" / "0000:01");
+    }
     write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "vendor", "0x10ec\n");
     EXPECT_EQ(members(), std::vector<std::string>{i219}) << "a folder without a class is no function";
     write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "class", "0x028000\n");
@@ -199,6 +208,21 @@ TEST_F(LinuxLayer, AFunctionMissingFromTheBusListFailsTheOpen) {
     fs::create_directories(root / "devices" / "pci10000:e0" / "10000:e0:06.0");
     write(root / "devices" / "pci10000:e0" / "10000:e0:06.0" / "class", "0x010802\n");
     EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a function of another root";
+    fs::remove_all(root / "devices" / "pci10000:e0");
+    // A root inside a function, as a volume management device has.
+    fs::path nested = dir_of("0000:00:1f.6") / "pci10000:e0" / "10000:e0:06.0";
+    fs::create_directories(nested);
+    write(nested / "class", "0x010802\n");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a function of a nested root";
+    fs::remove_all(dir_of("0000:00:1f.6") / "pci10000:e0");
+    EXPECT_EQ(members().size(), 2u);
+    // A folder of the tree that cannot be listed to its end.
+    for (const fs::path& dir : {root / "devices", root / "devices" / "pci0000:00", dir_of("0000:00:1c.5")}) {
+        readdir_fails_in = fs::canonical(dir).string();
+        std::vector<std::string> got = members();
+        readdir_fails_in.clear();
+        EXPECT_EQ(got, std::vector<std::string>{"no set"}) << dir;
+    }
     fs::remove(root / "bus" / "pci" / "devices" / "0000:00:1f.6");
     fs::remove_all(root / "devices" / "pci10000:e0");
     EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "one link of several gone";

@@ -26,6 +26,8 @@ const char* const database =
     "10ec  Realtek Semiconductor Co., Ltd.\n"
     "\tc821  RTL8821CE 802.11ac PCIe Wireless Network Adapter\n"
     "\t8168  RTL8111/8168 PCI Express Gigabit Ethernet controller\n"
+    "\t\t0000 0000  Zeroes\n"
+    "\t\tffff ffff  Ones\n"
     "\t\t1043 8432  P8P67 and other motherboards\n"
     "#\t\t1043 ffff  commented out\n"
     "\t\t8086 02a4  Realtek board named like the Intel one\n"
@@ -98,6 +100,8 @@ TEST(PciIds, DescribesInTheFourFormsAndOnlyWithinTheOwningBlock) {
         device(0x8086, 0x06f0, 0x8086, 0x02a4),  // the same device twice
         device(0x10ec, 0x8168, 0x8086, 0x02a5),  // the subdevice, not the subvendor
         device(0x10ec, 0x8168, 0x8087, 0x02a4),  // the subvendor must match too
+        device(0x10ec, 0x8168, 0x0000, 0x0000),  // the lowest subsystem
+        device(0x10ec, 0x8168, 0xffff, 0xffff),  // and the highest
     };
     EXPECT_EQ(describe(queries, database), (std::vector<std::string>{
         "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)",
@@ -115,6 +119,8 @@ TEST(PciIds, DescribesInTheFourFormsAndOnlyWithinTheOwningBlock) {
         "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)",
         "Realtek Semiconductor Co., Ltd. RTL8111/8168 PCI Express Gigabit Ethernet controller",
         "Realtek Semiconductor Co., Ltd. RTL8111/8168 PCI Express Gigabit Ethernet controller",
+        "Realtek Semiconductor Co., Ltd. RTL8111/8168 PCI Express Gigabit Ethernet controller (Zeroes)",
+        "Realtek Semiconductor Co., Ltd. RTL8111/8168 PCI Express Gigabit Ethernet controller (Ones)",
     }));
 }
 
