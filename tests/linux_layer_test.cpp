@@ -183,6 +183,8 @@ TEST_F(LinuxLayer, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
     reset();
     fs::remove_all(root / "bus" / "pci" / "devices");
     EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a bus without its list";
+    fs::remove_all(root / "devices");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a bus without its list, and no PCI root";
 }
 
 // Every function of the device tree, behind bridges too, stands in the bus
@@ -190,6 +192,9 @@ TEST_F(LinuxLayer, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
 TEST_F(LinuxLayer, AFunctionMissingFromTheBusListFailsTheOpen) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::create_directories(dir_of("0000:00:1c.5") / "0000:02:00.0");  // a bridge without attributes
+    for (const char* other : {"platform", "system", "virtual", "LNXSYSTM:00", "breakpoint"}) {
+        fs::create_directories(root / "devices" / other);
+    }
     // What else sysfs keeps beside functions, in the root and in a bridge.
     for (const fs::path& dir : {root / "devices" / "pci0000:00", dir_of("0000:00:1c.5")}) {
         for (const char* file : {"uevent", "power", "firmware_node", "modalias", "resource"}) write(dir / file, "");
