@@ -124,6 +124,17 @@ TEST(PciIds, DescribesInTheFourFormsAndOnlyWithinTheOwningBlock) {
     }));
 }
 
+// Two vendors one bit apart, with the same device and subsystem ids: each
+// query gets the names of its own vendor's block.
+TEST(PciIds, IdsOfOtherVendorsNeverMix) {
+    const std::string text =
+        "10ec  Realtek\n\tc821  Realtek's\n\t\t17aa 0001  Realtek board\n"
+        "90ec  Other\n\tc821  Other's\n\t\t17aa 0001  Other board\n"
+        "C 02  Network controller\n";
+    EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x17aa, 0x0001), device(0x90ec, 0xc821, 0x17aa, 0x0001)}, text),
+              (std::vector<std::string>{"Realtek Realtek's (Realtek board)", "Other Other's (Other board)"}));
+}
+
 TEST(PciIds, AnyPieceSizeGivesTheSameNames) {
     std::vector<PciIds> queries = {device(0x8086, 0x06f0, 0x8086, 0x02a4), device(0x10ec, 0xc821)};
     std::vector<std::string> whole = describe(queries, database);
@@ -289,6 +300,8 @@ TEST(PciIds, LineFormat) {
          "Realtek RTL8821CE"},
         {"subsystem listed twice at the end of the needed block",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\t\t17aa 0002  B\n" + classes, "?"},
+        {"subsystem listed twice before two class blocks",
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\t\t17aa 0002  B\nC 02  Network\nC 03  Display\n", "?"},
         {"subsystem listed twice before the next vendor",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\t\t17aa 0002  B\n1af4  Red Hat\n" + classes, "?"},
         {"the same subsystem under two devices",
