@@ -110,13 +110,14 @@ struct Scan {
 
 // The end of a needed device's block: a subsystem listed twice there refuses
 // the file. Sorting once keeps a block of any length linear in its lines.
-bool end_device_block(Scan& s) {
-    auto& listed = s.subsystems_listed;
+bool no_twins(std::vector<std::uint32_t>& listed) {
     std::sort(listed.begin(), listed.end());
     bool twice = std::adjacent_find(listed.begin(), listed.end()) != listed.end();
     listed.clear();
     return !twice;
 }
+
+bool end_device_block(Scan& s) { return s.subsystems_listed.empty() || no_twins(s.subsystems_listed); }
 
 bool take_line(Scan& s, const PciLine& line) {
     switch (line.kind) {
@@ -192,17 +193,17 @@ bool take_name(const std::map<std::uint64_t, std::string>& names, std::uint64_t 
 PciLine classify_pci_ids_line(std::string_view s) {
     if (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     PciLine line;
-    std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos || s[first] == '#') {
-        line.kind = PciLineKind::blank;
-    } else if (s.compare(0, 2, "\t\t") == 0) {
+    // The shapes first: they are most of the file, and none of them can be
+    // read as a blank line or a comment.
+    bool tab = !s.empty() && s[0] == '\t';
+    if (tab && s.size() > 1 && s[1] == '\t') {
         if (entry_at(s, 7, 4, line.subdevice) && hex_at(s, 2, 4, line.id) && s[6] == ' ') {
             line.kind = PciLineKind::subsystem;
             line.name = s.substr(13);
         } else if (entry_at(s, 2, 2, line.id)) {
             line.kind = PciLineKind::interface;
         }
-    } else if (s[0] == '\t') {
+    } else if (tab) {
         if (entry_at(s, 1, 4, line.id)) {
             line.kind = PciLineKind::device;
             line.name = s.substr(7);
@@ -212,8 +213,12 @@ PciLine classify_pci_ids_line(std::string_view s) {
     } else if (entry_at(s, 0, 4, line.id)) {
         line.kind = PciLineKind::vendor;
         line.name = s.substr(6);
-    } else if (s.compare(0, 2, "C ") == 0 && entry_at(s, 2, 2, line.id)) {
+    } else if (s.size() > 1 && s[0] == 'C' && s[1] == ' ' && entry_at(s, 2, 2, line.id)) {
         line.kind = PciLineKind::device_class;
+    }
+    if (line.kind == PciLineKind::bad) {
+        std::size_t first = s.find_first_not_of(" \t");
+        if (first == std::string_view::npos || s[first] == '#') line.kind = PciLineKind::blank;
     }
     return line;
 }
