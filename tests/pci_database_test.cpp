@@ -231,7 +231,10 @@ TEST(PciIds, ManySubsystemsUnderANeededDeviceStayLinear) {
         needed = std::min(needed, once(device(0x10ec, 0xc821, 0x1003, 0x0001)));
         unneeded = std::min(unneeded, once(device(0x10ec, 0xc822)));
     }
+#ifndef __SANITIZE_ADDRESS__
+    // A sanitizer's cost is no measure of the program's.
     EXPECT_LT(needed, 3 * unneeded) << needed << " s against " << unneeded << " s";
+#endif
     EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x1003, 0x0001)}, block)[0], "Realtek RTL8821CE (Board)");
     std::string twice = block;
     twice.insert(twice.find("C 02"), "\t\t1000 0000  Again\n");
