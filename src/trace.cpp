@@ -100,16 +100,18 @@ std::u16string decimal(std::uint32_t value) {
     return digits;
 }
 
+std::u16string hex4(std::uint16_t value, bool upper_case) {
+    const char16_t* digits = upper_case ? u"0123456789ABCDEF" : u"0123456789abcdef";
+    std::u16string text(4, u'0');
+    for (int i = 3; i >= 0; --i, value = static_cast<std::uint16_t>(value >> 4)) {
+        text[static_cast<std::size_t>(i)] = digits[value & 0xf];
+    }
+    return text;
+}
+
 std::u16string hardware_id_text(const PciIds& ids) {
-    auto hex4 = [](std::uint16_t v) {
-        std::u16string s(4, u'0');
-        for (int i = 3; i >= 0; --i, v = static_cast<std::uint16_t>(v >> 4)) {
-            s[static_cast<std::size_t>(i)] = u"0123456789ABCDEF"[v & 0xf];
-        }
-        return s;
-    };
-    std::u16string text = u"PCI\\VEN_" + hex4(ids.vendor) + u"&DEV_" + hex4(ids.device);
-    if (ids.has_subsystem) text += u"&SUBSYS_" + hex4(ids.subdevice) + hex4(ids.subvendor);
+    std::u16string text = u"PCI\\VEN_" + hex4(ids.vendor, true) + u"&DEV_" + hex4(ids.device, true);
+    if (ids.has_subsystem) text += u"&SUBSYS_" + hex4(ids.subdevice, true) + hex4(ids.subvendor, true);
     return text;
 }
 

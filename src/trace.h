@@ -18,6 +18,9 @@ std::string utf8_from_utf16(std::u16string_view text);
 
 std::u16string decimal(std::uint32_t value);
 
+// Four hex digits, in lower case as lspci writes IDs or in upper case as Windows does.
+std::u16string hex4(std::uint16_t value, bool upper_case);
+
 // The IDs as Windows writes a hardware ID, in upper case:
 // PCI\VEN_10EC&DEV_C821&SUBSYS_304A1A3B, without SUBSYS when there is none.
 std::u16string hardware_id_text(const PciIds& ids);
