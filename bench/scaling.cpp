@@ -87,18 +87,18 @@ void OpenAndDescribeAll(benchmark::State& state) {
     Tree tree = make_tree(adapters);
     for (auto _ : state) {
         NetworkAdapters set;
-        if (!read_network_adapters(tree.root.string(), {database()}, set.adapters)) {
+        std::u16string why;
+        if (!read_network_adapters(tree.root.string(), {database()}, set.adapters, why)) {
             state.SkipWithError("the open failed");
         }
         DescriptionBuffer description;
         PciIds ids;
         std::size_t described = 0;
-        while (read_adapter_description(set, static_cast<std::uint32_t>(described), description, ids) ==
+        while (read_adapter_description(set, static_cast<std::uint32_t>(described), description, ids, why) ==
                AdapterRead::described) {
             ++described;
         }
         if (described != adapters) state.SkipWithError("not every adapter was described");
-        close_network_adapters(set);
     }
     state.counters["per_adapter"] = benchmark::Counter(
         static_cast<double>(adapters ? adapters : 1),

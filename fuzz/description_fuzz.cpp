@@ -10,9 +10,13 @@
 #include <optional>
 #include <string>
 
+#include <windows.h>
+#include <setupapi.h>
+
 #include "adapter_enum.h"
 #include "blacklist.h"
-#include "trace.h"
+#include "output.h"
+#include "text.h"
 
 namespace {
 
@@ -61,11 +65,15 @@ std::optional<std::uint32_t> plain_hex(const std::u16string& s, std::size_t at, 
 }
 
 // What the program must make of the hardware IDs: the IDs, or nothing.
+// Every string is PCI\VEN_vvvv&DEV_dddd and &-fields, any of which may be
+// SUBSYS_ and eight digits; all strings name one device, and all subsystems
+// named, of which there must be one at least, are the same.
 std::optional<PciIds> plain_hardware_ids(const Stored& s) {
     if (s.size > 1024 || s.type != REG_MULTI_SZ) return std::nullopt;
     std::u16string units = units_of(s);
     if (units.size() < 3 || units.substr(units.size() - 2) != std::u16string(2, u'\0')) return std::nullopt;
     std::optional<PciIds> ids;
+    std::optional<std::uint32_t> subsystem;
     std::size_t start = 0;
     while (start < units.size() - 1) {
         std::size_t end = units.find(u'\0', start);
@@ -79,32 +87,25 @@ std::optional<PciIds> plain_hardware_ids(const Stored& s) {
         }
         auto vendor = plain_hex(id, 8, 4), device = plain_hex(id, 17, 4);
         if (!vendor || !device) return std::nullopt;
-        PciIds these{static_cast<std::uint16_t>(*vendor), static_cast<std::uint16_t>(*device), false, 0, 0};
-        std::size_t rest = 21;
-        if (id.compare(21, 8, u"&SUBSYS_") == 0) {
-            auto subsystem = plain_hex(id, 29, 8);
-            if (!subsystem) return std::nullopt;
-            these.has_subsystem = true;
-            these.subdevice = static_cast<std::uint16_t>(*subsystem >> 16);
-            these.subvendor = static_cast<std::uint16_t>(*subsystem & 0xffff);
-            rest = 37;
+        if (id.size() > 21 && id[21] != u'&') return std::nullopt;
+        // The fields after the device, each after its '&'.
+        for (std::size_t at = 21; at < id.size();) {
+            std::size_t next = id.find(u'&', at + 1);
+            if (next == std::u16string::npos) next = id.size();
+            std::u16string field = id.substr(at + 1, next - at - 1);
+            at = next;
+            if (field.compare(0, 7, u"SUBSYS_") != 0) continue;
+            auto these = plain_hex(field, 7, 8);
+            if (field.size() != 15 || !these || (subsystem && *subsystem != *these)) return std::nullopt;
+            subsystem = these;
         }
-        if (id.size() > rest && id[rest] != u'&') return std::nullopt;
-        if (!ids) {
-            ids = these;
-            continue;
-        }
-        if (these.vendor != ids->vendor || these.device != ids->device) return std::nullopt;
-        if (these.has_subsystem && ids->has_subsystem &&
-            (these.subvendor != ids->subvendor || these.subdevice != ids->subdevice)) {
-            return std::nullopt;
-        }
-        if (these.has_subsystem && !ids->has_subsystem) {
-            ids->has_subsystem = true;
-            ids->subvendor = these.subvendor;
-            ids->subdevice = these.subdevice;
-        }
+        PciIds these{static_cast<std::uint16_t>(*vendor), static_cast<std::uint16_t>(*device), 0, 0};
+        if (ids && (these.vendor != ids->vendor || these.device != ids->device)) return std::nullopt;
+        ids = these;
     }
+    if (!ids || !subsystem) return std::nullopt;
+    ids->subdevice = static_cast<std::uint16_t>(*subsystem >> 16);
+    ids->subvendor = static_cast<std::uint16_t>(*subsystem & 0xffff);
     return ids;
 }
 
@@ -148,23 +149,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Blacklist blacklist;
     if (blacklist.empty()) build_blacklist(blacklist);
 
-    NetworkAdapters adapters;
-    check(open_network_adapters(adapters));
+    std::u16string why, opened;
+    NetworkAdapters* adapters = open_network_adapters(opened);
+    check(adapters != nullptr);
     DescriptionBuffer description;
     PciIds ids{};
-    AdapterRead read = read_adapter_description(adapters, 0, description, ids);
+    AdapterRead read = read_adapter_description(*adapters, 0, description, ids, why);
     close_network_adapters(adapters);
 
     std::optional<std::u16string> text = plain_description(description_data);
-    check((read != AdapterRead::failed) == text.has_value());
+    // A read fails on the description first, then on the hardware IDs.
+    const std::u16string ids_failed = u"SetupDiGetDeviceRegistryProperty(SPDRP_HARDWAREID) failed!\n";
+    check(read != AdapterRead::end && (read == AdapterRead::failed) == !why.empty());
+    check((read == AdapterRead::described || why == ids_failed) == text.has_value());
     if (!text) return 0;
     std::optional<PciIds> plain_ids = plain_hardware_ids(hardware_id_data);
     check((read == AdapterRead::described) == plain_ids.has_value());
     if (!plain_ids) return 0;
     check(std::u16string_view(description) == *text);
     check(ids.vendor == plain_ids->vendor && ids.device == plain_ids->device &&
-          ids.has_subsystem == plain_ids->has_subsystem);
-    check(!ids.has_subsystem || (ids.subvendor == plain_ids->subvendor && ids.subdevice == plain_ids->subdevice));
+          ids.subvendor == plain_ids->subvendor && ids.subdevice == plain_ids->subdevice);
 
     bool intel = text->find(u"Intel") != text->npos && text->find(u"9462") != text->npos;
     check(entry_matches(blacklist[0], *text) == intel);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/reference_pci_ids.h"
 #include "pci_database.h"
 #include "pci_names.h"
-#include "utf8.h"
+#include "reference_pci_ids.h"
+#include "text.h"
 
 namespace {
 
@@ -35,26 +35,25 @@ std::u16string utf16(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Two bytes of settings, then up to three queries of nine bytes, then the text.
+    // Two bytes of settings, then up to three queries of eight bytes, then the text.
     if (size < 2) return 0;
     std::size_t count = data[0] % 4;
     std::size_t piece = data[1] % 97 + 1;
     data += 2;
     size -= 2;
-    if (size < count * 9) return 0;
+    if (size < count * 8) return 0;
     std::vector<PciIds> queries;
     std::vector<reference::Query> plain;
     for (std::size_t i = 0; i < count; ++i) {
         PciIds q{};
-        q.has_subsystem = *data++ & 1;
         q.vendor = take16(data);
         q.device = take16(data);
         q.subvendor = take16(data);
         q.subdevice = take16(data);
         queries.push_back(q);
-        plain.push_back({q.vendor, q.device, q.has_subsystem, q.subvendor, q.subdevice});
+        plain.push_back({q.vendor, q.device, q.subvendor, q.subdevice});
     }
-    size -= count * 9;
+    size -= count * 8;
     std::string_view text(reinterpret_cast<const char*>(data), size);
 
     static int fd = memfd_create("pci.ids", MFD_CLOEXEC);

@@ -1,57 +1,42 @@
-// The present PCI network adapters, one at a time in the platform's order, each
-// with its device description and PCI IDs. On Windows through the Setup API
-// (adapter_enum.cpp, the program's only contact with the platform's device
-// configuration); on Linux from sysfs and the PCI ID database (platform/linux).
+// The seam between the check run and the platform: the present PCI network
+// adapters, one at a time in the platform's order, each with its description
+// and its PCI IDs. Each platform defines the set in its own folder: through
+// the Setup API on Windows, from sysfs and the PCI ID database on Linux.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-#include "pci_ids.h"
+struct PciIds {
+    std::uint16_t vendor = 0;
+    std::uint16_t device = 0;
+    std::uint16_t subvendor = 0;
+    std::uint16_t subdevice = 0;
+};
 
 enum class AdapterRead {
-    described,    // the buffer holds this adapter's description, and `ids` its PCI IDs
-    end,          // the set has no member at this index
-    failed,       // the member exists but its description could not be read
-    ids_failed,   // the description was read, its hardware IDs were not
-    enum_failed,  // the platform could not tell whether a member is there
+    described,  // the buffer holds the adapter's description, and `ids` its PCI IDs
+    end,        // the set has no member at this index
+    failed,     // the member is there, but it could not be read
 };
 
 // 1024 bytes of UTF-16, terminator included.
 constexpr std::size_t description_units = 512;
 using DescriptionBuffer = char16_t[description_units];
 
-// ADAPTER_ENUM_SETUPAPI: the Setup API enumeration built elsewhere than on
-// Windows, over a stand-in for the platform (the tests do).
-#if defined(_WIN32) || defined(ADAPTER_ENUM_SETUPAPI)
-#ifdef _WIN32
-#include <windows.h>
-#include <setupapi.h>
-#else
-#include "setupapi_subset.h"
-#endif
+// The platform's own.
+struct NetworkAdapters;
 
-struct NetworkAdapters {
-    HDEVINFO set;
-    SP_DEVINFO_DATA record;  // reused for every fetch
-};
-#else
-#include <string>
-#include <vector>
+// Where a description is a database's name for the device rather than the
+// driver's text for these exact IDs (Linux): a device ID may be named after
+// one of the models that it carries, so for a device that the known variants
+// list for a model, the IDs alone decide.
+extern const bool ids_outrank_words;
 
-// Linux reads every adapter when the set is opened: the set is what it read.
-struct LinuxAdapter {
-    bool described;  // false: its IDs or its names could not be read
-    std::u16string description;
-    PciIds ids;
-};
-
-struct NetworkAdapters {
-    std::vector<LinuxAdapter> adapters;  // in PCI address order
-};
-#endif
-
-bool open_network_adapters(NetworkAdapters& adapters);
+// A failure sets `why` to the trace's line for it.
+NetworkAdapters* open_network_adapters(std::u16string& why);
 AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t index,
-                                     DescriptionBuffer& description, PciIds& ids);
-void close_network_adapters(NetworkAdapters& adapters);
+                                     DescriptionBuffer& description, PciIds& ids, std::u16string& why);
+// Once for every set that was opened.
+void close_network_adapters(NetworkAdapters* adapters);

@@ -1,85 +1,61 @@
-#include <csignal>
+// The check run: one pass over the present PCI network adapters, and the
+// verdict as one digit and as the exit status.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "adapter_enum.h"
 #include "blacklist.h"
-#include "trace.h"
+#include "output.h"
+#include "text.h"
+#include "trace_text.h"
+
+namespace {
+
+// Every end of the run: its trace line, the verdict, and the set released.
+int finish(NetworkAdapters* adapters, std::u16string_view line, bool clean) {
+    if (verbose_mode) trace(line);
+    write_verdict(clean);
+    if (adapters != nullptr) close_network_adapters(adapters);
+    return clean ? 1 : 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
-    // A reader that leaves early, or a full disk under a file size limit, must
-    // not kill the process: the exit status still carries the verdict.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
     Blacklist blacklist;
     build_blacklist(blacklist);
 
     if (argc > 1 && std::strcmp(argv[1], "/v") == 0) {
         verbose_mode = true;
-        trace(u"verbose_mode = 1\n");
+        trace(trace_text::verbose_mode);
     }
-    if (verbose_mode) {
-        print_blacklist(blacklist);
-    }
+    if (verbose_mode) print_blacklist(blacklist);
 
-    NetworkAdapters adapters;
-    if (!open_network_adapters(adapters)) {
-        if (verbose_mode) {
-            trace(u"SetupDiGetClassDevs() failed!\n");
-        }
-        write_verdict(false);
-        return 0;
-    }
+    std::u16string why;
+    NetworkAdapters* adapters = open_network_adapters(why);
+    if (adapters == nullptr) return finish(nullptr, why, false);
 
     DescriptionBuffer description;
     PciIds ids;
     for (std::uint32_t index = 0;; ++index) {
-        AdapterRead read = read_adapter_description(adapters, index, description, ids);
-        switch (read) {
-        case AdapterRead::end:
-            close_network_adapters(adapters);
-            if (verbose_mode) {
-                trace(u"Success\n");
-            }
-            write_verdict(true);
-            return 1;
-        case AdapterRead::enum_failed:
-            if (verbose_mode) {
-                trace(u"SetupDiEnumDeviceInfo() failed!\n");
-            }
-            write_verdict(false);
-            close_network_adapters(adapters);
-            return 0;
-        case AdapterRead::failed:
-        case AdapterRead::ids_failed:
-            if (verbose_mode) {
-                trace(u"SetupDiGetDeviceRegistryProperty(%s) failed!\n",
-                      {read == AdapterRead::failed ? u"SPDRP_DEVICEDESC" : u"SPDRP_HARDWAREID"});
-            }
-            write_verdict(false);
-            close_network_adapters(adapters);
-            return 0;
-        case AdapterRead::described:
-            break;
-        }
+        AdapterRead read = read_adapter_description(*adapters, index, description, ids, why);
+        if (read == AdapterRead::end) return finish(adapters, trace_text::success, true);
+        if (read == AdapterRead::failed) return finish(adapters, why, false);
+
         std::u16string_view text(description);
-        if (verbose_mode) {
-            trace(u"#%d: %s\n", {decimal(index + 1), text});
-        }
+        if (verbose_mode) trace(trace_text::adapter, {decimal(index + 1), text});
+        bool ids_shown = false;
         for (const BlacklistEntry& entry : blacklist) {
-            bool by_words = entry_matches(entry, text);
-            if (by_words || is_known_variant(entry, ids)) {
-                if (verbose_mode) {
-                    // Only the IDs tell why: the description does not.
-                    if (!by_words) trace(u"Hardware ID: %s\n", {hardware_id_text(ids)});
-                    trace(u"Blacklisted device (%s, %s) detected.\n", {entry.vendor, entry.model});
-                }
-                write_verdict(false);
-                close_network_adapters(adapters);
-                return 0;
+            bool matched = adapter_matches(entry, text, ids, ids_outrank_words);
+            // Where the IDs decide against the words, the trace shows them, once.
+            if (verbose_mode && matched != entry_matches(entry, text) && !ids_shown) {
+                trace(trace_text::hardware_id, {hardware_id_text(ids)});
+                ids_shown = true;
+            }
+            if (matched) {
+                return finish(adapters, format_line(trace_text::detected, {entry.vendor, entry.model}), false);
             }
         }
     }

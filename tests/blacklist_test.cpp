@@ -1,5 +1,7 @@
+// The blacklist: its entries, its match rules, its known variants and its listing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -7,7 +9,7 @@
 #include <vector>
 
 #include "blacklist.h"
-#include "trace.h"
+#include "text.h"
 #include "variants_data.h"
 
 namespace {
@@ -70,21 +72,39 @@ TEST(Blacklist, ListingPutsEveryEntryOnOneLine) {
     EXPECT_EQ(listing_of({}), "Blacklists:\n\n\n");
 }
 
-TEST(Utf8, EncodesEveryPlaneAndReplacesUnpairedSurrogates) {
-    const std::pair<std::u16string, std::string> cases[] = {
-        {u"", ""},
-        {u"plain", "plain"},
-        {u"\u007f\u0080", "\x7f\xc2\x80"},
-        {u"\u00e9\u07ff", "\xc3\xa9\xdf\xbf"},
-        {u"\u0800\uffff", "\xe0\xa0\x80\xef\xbf\xbf"},
-        {u"\U00010000\U0010ffff", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
-        {std::u16string(1, u'\xd800'), "\xef\xbf\xbd"},
-        {std::u16string(1, u'\xdfff'), "\xef\xbf\xbd"},
-        {std::u16string{u'\xdc00', u'\xd800'}, "\xef\xbf\xbd\xef\xbf\xbd"},
-        {std::u16string{u'\xd800', u'a'}, "\xef\xbf\xbd" "a"},
-        {std::u16string{u'\xd800', u'\xd800', u'\xdc00'}, "\xef\xbf\xbd\xf0\x90\x80\x80"},
+// Words or IDs; where the IDs outrank the words (a database's names), a device
+// that the known variants list for the model is decided by its IDs alone.
+TEST(Blacklist, AdapterMatchesByWordsOrIdsAndIdsAloneWhereTheyOutrankWords) {
+    const BlacklistEntry intel{u"Intel", u"9462"}, realtek{u"Realtek", u"RTL8821CE"};
+    const PciIds cnvi_9462{0x8086, 0x02f0, 0x8086, 0x02a4}, cnvi_9560{0x8086, 0x02f0, 0x8086, 0x0034},
+        unlisted{0x8086, 0x271b, 0x8086, 0x02a4}, ethernet{0x8086, 0x15bc, 0x17aa, 0x2292},
+        rtl8821ce{0x10ec, 0xc821, 0x1a3b, 0x304a};
+    struct Case {
+        const char* what;
+        const BlacklistEntry& entry;
+        std::u16string description;
+        PciIds ids;
+        bool by_words_or_ids, by_ids_where_listed;
     };
-    for (const auto& [text, utf8] : cases) EXPECT_EQ(utf8_from_utf16(text), utf8);
+    const Case cases[] = {
+        {"words and ids agree", intel, u"Intel Corporation Wireless-AC 9462", cnvi_9462, true, true},
+        {"ids alone", intel, u"Intel Corporation Comet Lake PCH CNVi WiFi", cnvi_9462, true, true},
+        {"a device named after another module", intel, u"Intel Corporation Wireless-AC 9462", cnvi_9560, true,
+         false},
+        {"neither", intel, u"Intel Corporation Wireless-AC 9560", cnvi_9560, false, false},
+        {"a device the variants do not list: words", intel, u"Intel Corporation Wireless-AC 9462", unlisted,
+         true, true},
+        {"a device the variants do not list: no words", intel, u"Intel Corporation Wireless 9260", unlisted,
+         false, false},
+        {"another vendor's device: words", intel, u"Intel 9462 on a card", ethernet, true, true},
+        {"a device listed for another model", realtek, u"Realtek RTL8821CE", cnvi_9462, true, true},
+        {"any subsystem of a Realtek device", realtek, u"Realtek 8821CE Wireless LAN", rtl8821ce, true, true},
+        {"a Realtek device named otherwise", realtek, u"Realtek RTL8821CE", {0x10ec, 0xb821, 0, 0}, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(adapter_matches(c.entry, c.description, c.ids, false), c.by_words_or_ids) << c.what;
+        EXPECT_EQ(adapter_matches(c.entry, c.description, c.ids, true), c.by_ids_where_listed) << c.what;
+    }
 }
 
 #ifdef DATA
@@ -100,7 +120,7 @@ TEST(KnownVariants, AreExactlyTheRowsOfTheDataFile) {
     for (const VariantRow& r : read_variant_rows(DATA "/blacklisted-model-pci-ids.tsv")) {
         rows[{r.vendor, r.device}].push_back({r.model, r.subvendor, r.subdevice});
     }
-    ASSERT_EQ(rows.size(), 23u) << "21 Intel devices and 2 Realtek ones";
+    ASSERT_EQ(rows.size(), 22u) << "20 Intel devices and 2 Realtek ones";
 
     Blacklist list;
     build_blacklist(list);
@@ -110,7 +130,7 @@ TEST(KnownVariants, AreExactlyTheRowsOfTheDataFile) {
         for (const Row& r : it->second) {
             bool any = r.subvendor < 0 && r.subdevice < 0;
             if (r.model == model &&
-                (any || (ids.has_subsystem && (r.subvendor < 0 || r.subvendor == ids.subvendor) &&
+                (any || ((r.subvendor < 0 || r.subvendor == ids.subvendor) &&
                          (r.subdevice < 0 || r.subdevice == ids.subdevice)))) {
                 return true;
             }
@@ -126,15 +146,20 @@ TEST(KnownVariants, AreExactlyTheRowsOfTheDataFile) {
             matched += want;
             ASSERT_EQ(is_known_variant(entry, ids), want)
                 << std::hex << ids.vendor << ":" << ids.device << " " << ids.subvendor << ":" << ids.subdevice
-                << (ids.has_subsystem ? "" : " (no subsystem)") << " for " << utf8_from_utf16(entry.model);
+                << " for " << utf8_from_utf16(entry.model);
+            auto it = rows.find({ids.vendor, ids.device});
+            bool listed = it != rows.end() && std::any_of(it->second.begin(), it->second.end(),
+                                                          [&](const Row& r) { return r.model == models[e]; });
+            ASSERT_EQ(is_listed_device(entry, ids), listed)
+                << std::hex << ids.vendor << ":" << ids.device << " listed for " << utf8_from_utf16(entry.model);
         }
     };
     // Every device of the two vendors, then every row's device with each listed
     // subdevice and each of them one bit off, under several subvendors.
     for (std::uint16_t vendor : {0x8086, 0x10ec}) {
         for (std::uint32_t device = 0; device <= 0xffff; ++device) {
-            check({vendor, static_cast<std::uint16_t>(device), true, vendor, 0x02a4});
-            check({vendor, static_cast<std::uint16_t>(device), false, 0, 0});
+            check({vendor, static_cast<std::uint16_t>(device), vendor, 0x02a4});
+            check({vendor, static_cast<std::uint16_t>(device), 0x17aa, 0x0034});
         }
     }
     std::set<std::uint16_t> subdevices = {0x0000, 0xffff};
@@ -148,31 +173,16 @@ TEST(KnownVariants, AreExactlyTheRowsOfTheDataFile) {
     for (const auto& [ids, _] : rows) {
         for (std::uint16_t subvendor : {0x0000, 0x8086, 0x1a56, 0x10ec, 0xffff}) {
             for (std::uint16_t subdevice : subdevices) {
-                check({static_cast<std::uint16_t>(ids.first), static_cast<std::uint16_t>(ids.second), true,
-                       subvendor, subdevice});
+                check({static_cast<std::uint16_t>(ids.first), static_cast<std::uint16_t>(ids.second), subvendor,
+                       subdevice});
             }
         }
-        check({static_cast<std::uint16_t>(ids.first), static_cast<std::uint16_t>(ids.second), false, 0, 0});
     }
-    EXPECT_GT(matched, 126u * 5) << "every row was seen";
+    EXPECT_GT(matched, 122u * 5) << "every row was seen";
     BlacklistEntry other{u"Intel", u"9560"};
-    EXPECT_FALSE(is_known_variant(other, {0x8086, 0xa370, true, 0x8086, 0x02a4})) << "rows belong to their model";
+    EXPECT_FALSE(is_known_variant(other, {0x8086, 0xa370, 0x8086, 0x02a4})) << "rows belong to their model";
+    EXPECT_FALSE(is_listed_device(other, {0x8086, 0xa370, 0x8086, 0x02a4})) << "rows belong to their model";
 }
 #endif
-
-TEST(HardwareIdText, IsWindowsFormInUpperCase) {
-    EXPECT_EQ(utf8_from_utf16(hardware_id_text({0x10ec, 0xc821, true, 0x1a3b, 0x304a})),
-              "PCI\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B");
-    EXPECT_EQ(utf8_from_utf16(hardware_id_text({0x8086, 0x02f0, false, 0, 0})), "PCI\\VEN_8086&DEV_02F0");
-    EXPECT_EQ(utf8_from_utf16(hardware_id_text({0x0000, 0xffff, true, 0x0000, 0xabcd})),
-              "PCI\\VEN_0000&DEV_FFFF&SUBSYS_ABCD0000");
-}
-
-TEST(Decimal, WritesDigitsWithoutPadding) {
-    EXPECT_EQ(decimal(0), u"0");
-    EXPECT_EQ(decimal(7), u"7");
-    EXPECT_EQ(decimal(10), u"10");
-    EXPECT_EQ(decimal(4294967295u), u"4294967295");
-}
 
 }  // namespace

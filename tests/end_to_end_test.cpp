@@ -113,9 +113,9 @@ std::string system_database() {
 
 TEST(KnownVariants, EveryOneIsSeenWithTheSystemDatabase) {
     std::vector<Variant> variants = known_variants();
-    ASSERT_EQ(variants.size(), 256u) << "128 rows, each under two subsystems";
+    ASSERT_EQ(variants.size(), 244u) << "122 rows, each under two subsystems";
     std::vector<reference::Query> queries;
-    for (const Variant& v : variants) queries.push_back({v.vendor, v.device, true, v.subvendor, v.subdevice});
+    for (const Variant& v : variants) queries.push_back({v.vendor, v.device, v.subvendor, v.subdevice});
     auto names = reference::lookup(queries, system_database());
     ASSERT_TRUE(names.has_value()) << "the system's database is whole";
 

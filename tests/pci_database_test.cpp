@@ -1,4 +1,4 @@
-// The database scan, the UTF-8 decoding and the sysfs parsing, on text.
+// The scan of the PCI ID database, on text.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -9,9 +9,7 @@
 
 #include "pci_database.h"
 #include "pci_names.h"
-#include "pci_sysfs.h"
-#include "trace.h"
-#include "utf8.h"
+#include "text.h"
 
 namespace {
 
@@ -43,9 +41,10 @@ const char* const database =
     "\t80  Network controller\n"
     "\t\t00  prog-if\n";
 
-PciIds device(std::uint16_t vendor, std::uint16_t id) { return {vendor, id, false, 0, 0}; }
+// A subsystem that no database here lists.
+PciIds device(std::uint16_t vendor, std::uint16_t id) { return {vendor, id, 0xdead, 0xbeef}; }
 PciIds device(std::uint16_t vendor, std::uint16_t id, std::uint16_t sv, std::uint16_t sd) {
-    return {vendor, id, true, sv, sd};
+    return {vendor, id, sv, sd};
 }
 
 // The text as a file to read, in memory.
@@ -372,66 +371,6 @@ TEST(PciIds, EveryPositionOfEveryLineShape) {
     EXPECT_EQ(classify_pci_ids_line("\t\t# 1234 5678  commented").kind, PciLineKind::blank);
     EXPECT_EQ(classify_pci_ids_line("8086  name\r\r").kind, PciLineKind::vendor) << "only one CR goes";
     EXPECT_EQ(classify_pci_ids_line("\r\r").kind, PciLineKind::bad);
-}
-
-TEST(Utf8, DecodesEveryValidFormAndRefusesTheRest) {
-    const std::pair<std::string, std::u16string> valid[] = {
-        {"", u""},
-        {"abc\x7f", u"abc\x7f"},
-        {"\xc2\x80\xdf\xbf", u"\u0080\u07ff"},              // the two-byte range
-        {"\xe0\xa0\x80\xed\x9f\xbf", u"\u0800\ud7ff"},      // three bytes, below the surrogates
-        {"\xee\x80\x80\xef\xbf\xbf", u"\ue000\uffff"},      // and above them
-        {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", u"\U00010000\U0010ffff"},
-        {"R\xc3\xa9" "altek \xe2\x82\xac", u"R\u00e9altek \u20ac"},
-    };
-    for (const auto& [utf8, utf16] : valid) {
-        std::u16string out;
-        EXPECT_TRUE(utf16_from_utf8(utf8, out)) << utf8;
-        EXPECT_EQ(out, utf16) << utf8;
-    }
-    for (const char* invalid : {"\x80", "a\xbf", "\xc0\xaf", "\xc1\xbf", "\xe0\x80\xaf", "\xe0\x9f\xbf",
-                                "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80",
-                                "\xf5\x80\x80\x80", "\xff", "\xc3", "\xe2\x82", "\xf0\x9d\x84",
-                                "\xc3(", "\xe2\x82(", "\xf0\x9d\x84("}) {
-        std::u16string out;
-        EXPECT_FALSE(utf16_from_utf8(invalid, out)) << invalid;
-    }
-}
-
-TEST(PciSysfs, Addresses) {
-    const std::pair<const char*, std::uint64_t> good[] = {
-        {"0000:00:00.0", 0},
-        {"0000:00:14.3", 0x14 << 3 | 3},
-        {"0000:0a:1f.7", 0x0a << 8 | 0x1f << 3 | 7},
-        {"10000:e1:00.1", std::uint64_t{0x10000} << 16 | 0xe1 << 8 | 1},
-        {"ffffffff:FF:00.0", std::uint64_t{0xffffffff} << 16 | 0xff << 8},
-    };
-    for (const auto& [name, key] : good) {
-        std::uint64_t parsed = 1;
-        EXPECT_TRUE(parse_pci_address(name, parsed)) << name;
-        EXPECT_EQ(parsed, key) << name;
-    }
-    for (const char* name : {"", "000:00:00.0", "100000000:00:00.0", "0000:0:00.0", "0000:00:20.0",
-                             "0000:00:00.8", "0000:00:00.00", "0000:00.00:0", "0000-00:00.0",
-                             "0000:00:00", "0000:00:00.0x", "x000:00:00.0", "0000:000:00.0",
-                             "0000:00:000.0", "0000:00:0.0", "0000:00:00.", "0000:00:00.00"}) {
-        std::uint64_t parsed;
-        EXPECT_FALSE(parse_pci_address(name, parsed)) << name;
-    }
-}
-
-TEST(PciSysfs, HexAttributes) {
-    std::uint32_t value = 0;
-    EXPECT_TRUE(parse_hex_attribute("0x028000\n", 6, value));
-    EXPECT_EQ(value, 0x028000u);
-    EXPECT_TRUE(parse_hex_attribute("0x8086", 4, value));
-    EXPECT_EQ(value, 0x8086u);
-    EXPECT_TRUE(parse_hex_attribute("0xABcd\n", 4, value));
-    EXPECT_EQ(value, 0xabcdu);
-    for (const char* text : {"", "\n", "0x", "0x0280\n", "0x02800000\n", "028000\n", "0X028000",
-                             "0x02800g\n", "0x028000\n\n", " 0x028000", "0x028000 "}) {
-        EXPECT_FALSE(parse_hex_attribute(text, 6, value)) << text;
-    }
 }
 
 }  // namespace

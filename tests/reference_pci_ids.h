@@ -155,9 +155,7 @@ inline std::optional<Database> parse(std::string_view text) {
 }
 
 struct Query {
-    std::uint16_t vendor, device;
-    bool has_subsystem;
-    std::uint16_t subvendor, subdevice;
+    std::uint16_t vendor, device, subvendor, subdevice;
 };
 
 // The names of each query, or nothing where the file does not serve them.
@@ -182,7 +180,7 @@ inline std::optional<std::vector<Entry>> lookup(const std::vector<Query>& querie
             e.device = d->second;
         }
         std::uint64_t sub_key = std::uint64_t{device_key} << 32 | std::uint32_t{q.subvendor} << 16 | q.subdevice;
-        if (auto s = db->subsystems.find(sub_key); q.has_subsystem && s != db->subsystems.end()) {
+        if (auto s = db->subsystems.find(sub_key); s != db->subsystems.end()) {
             e.has_subsystem = true;
             e.subsystem = s->second;
         }

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef _WIN32
 #include <devguid.h>
-#endif
 
 FakeSetup fake_setup;
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "adapter_enum.h"
+#include <windows.h>
+#include <setupapi.h>
 
 // One registry property of an adapter, as it is stored.
 struct FakeProperty {

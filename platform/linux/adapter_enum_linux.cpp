@@ -8,12 +8,20 @@
 #include "pci_ids_paths.h"
 #include "pci_names.h"
 #include "pci_sysfs.h"
+#include "trace_text.h"
+#include "output.h"
 
-bool read_network_adapters(const std::string& sysfs_root,
-                           const std::vector<std::string>& database_paths,
-                           std::vector<LinuxAdapter>& adapters) {
+// The description is the database's name for the device ID, which may name
+// one of the several modules that the ID carries.
+const bool ids_outrank_words = true;
+
+bool read_network_adapters(const std::string& sysfs_root, const std::vector<std::string>& database_paths,
+                           std::vector<LinuxAdapter>& adapters, std::u16string& why) {
     std::vector<PciFunction> functions;
-    if (!list_network_functions(sysfs_root, functions)) return false;
+    if (!list_network_functions(sysfs_root, functions)) {
+        why = trace_text::open_failed;
+        return false;
+    }
     // One pass over the database for every adapter whose IDs were read.
     std::vector<PciIds> queries;
     for (const PciFunction& f : functions) {
@@ -22,28 +30,35 @@ bool read_network_adapters(const std::string& sysfs_root,
     std::vector<PciNames> names;
     bool named = queries.empty() || lookup_pci_ids(database_paths, queries, names);
     std::size_t query = 0;
+    const std::u16string unreadable = format_line(trace_text::property_failed, {trace_text::description_property});
     for (const PciFunction& f : functions) {
-        LinuxAdapter adapter{f.ids_read && named, {}, f.ids};
-        if (adapter.described) adapter.description = describe_pci_device(f.ids, names[query]);
+        LinuxAdapter adapter{f.ids_read && named, {}, f.ids, {}};
+        if (adapter.readable) adapter.description = describe_pci_device(f.ids, names[query]);
+        // 511 units and the terminator fit the buffer.
+        if (adapter.description.size() >= description_units) adapter.readable = false;
+        if (!adapter.readable) adapter.why = unreadable;
         if (f.ids_read) ++query;
         adapters.push_back(std::move(adapter));
     }
     return true;
 }
 
-bool open_network_adapters(NetworkAdapters& adapters) {
-    adapters.adapters.clear();
-    return read_network_adapters(
-        "/sys", {std::begin(pci_ids_default_paths), std::end(pci_ids_default_paths)},
-        adapters.adapters);
+NetworkAdapters* open_network_adapters(std::u16string& why) {
+    auto* set = new NetworkAdapters;
+    if (!read_network_adapters("/sys", {std::begin(pci_ids_default_paths), std::end(pci_ids_default_paths)},
+                               set->adapters, why)) {
+        delete set;
+        return nullptr;
+    }
+    return set;
 }
 
 AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t index,
-                                     DescriptionBuffer& description, PciIds& ids) {
+                                     DescriptionBuffer& description, PciIds& ids, std::u16string& why) {
     if (index >= adapters.adapters.size()) return AdapterRead::end;
     const LinuxAdapter& adapter = adapters.adapters[index];
-    // 511 units and the terminator fit the buffer.
-    if (!adapter.described || adapter.description.size() >= description_units) {
+    if (!adapter.readable) {
+        why = adapter.why;
         return AdapterRead::failed;
     }
     std::fill(std::begin(description), std::end(description), u'\0');
@@ -52,4 +67,4 @@ AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t in
     return AdapterRead::described;
 }
 
-void close_network_adapters(NetworkAdapters& adapters) { adapters.adapters.clear(); }
+void close_network_adapters(NetworkAdapters* adapters) { delete adapters; }

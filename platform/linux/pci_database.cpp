@@ -11,8 +11,7 @@
 #include <map>
 #include <set>
 
-#include "hex.h"
-#include "utf8.h"
+#include "text.h"
 
 namespace {
 
@@ -229,7 +228,7 @@ bool read_pci_ids(int fd, const std::vector<PciIds>& queries, std::vector<PciNam
     for (const PciIds& q : queries) {
         scan.vendors.insert(q.vendor);
         scan.devices.insert(device_key(q.vendor, q.device));
-        if (q.has_subsystem) scan.subsystems.insert(subsystem_key(device_key(q.vendor, q.device), q.subvendor, q.subdevice));
+        scan.subsystems.insert(subsystem_key(device_key(q.vendor, q.device), q.subvendor, q.subdevice));
     }
     LineReader reader{fd, piece, std::vector<char>(pci_ids_max_line + piece)};
     for (std::string_view text;;) {
@@ -246,7 +245,7 @@ bool read_pci_ids(int fd, const std::vector<PciIds>& queries, std::vector<PciNam
         std::uint32_t device = device_key(q.vendor, q.device);
         if (!take_name(scan.vendor_names, q.vendor, n.vendor_listed, n.vendor) ||
             !take_name(scan.device_names, device, n.device_listed, n.device) ||
-            (q.has_subsystem && !take_name(scan.subsystem_names, subsystem_key(device, q.subvendor, q.subdevice),
+            (!take_name(scan.subsystem_names, subsystem_key(device, q.subvendor, q.subdevice),
                                            n.subsystem_listed, n.subsystem))) {
             return false;
         }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pci_ids.h"
+#include "adapter_enum.h"
 
 struct PciNames {
     bool vendor_listed = false;

@@ -1,6 +1,6 @@
 #include "pci_names.h"
 
-#include "trace.h"
+#include "text.h"
 
 std::u16string describe_pci_device(const PciIds& ids, const PciNames& names) {
     if (!names.vendor_listed) return u"Device " + hex4(ids.vendor, false) + u":" + hex4(ids.device, false);

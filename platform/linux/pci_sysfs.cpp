@@ -8,21 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "hex.h"
+#include "text.h"
 
 namespace {
 
 // Exactly the whole of `text` as hex, between min_digits and max_digits long.
 bool parse_hex(std::string_view text, std::size_t min_digits, std::size_t max_digits,
                std::uint32_t& value) {
-    if (text.size() < min_digits || text.size() > max_digits) return false;
-    value = 0;
-    for (char c : text) {
-        int d = hex_digit(c);
-        if (d < 0) return false;
-        value = value << 4 | static_cast<std::uint32_t>(d);
-    }
-    return true;
+    return text.size() >= min_digits && text.size() <= max_digits && read_hex(text, value);
 }
 
 // An attribute is a regular file of a few bytes. Anything else (a FIFO, a
@@ -51,8 +44,8 @@ bool read_ids(const std::string& dir, PciIds& ids) {
     for (int i = 0; i < 4; ++i) {
         if (!read_hex_attribute(dir + "/" + names[i], 4, v[i])) return false;
     }
-    ids = {static_cast<std::uint16_t>(v[0]), static_cast<std::uint16_t>(v[1]), true,
-           static_cast<std::uint16_t>(v[2]), static_cast<std::uint16_t>(v[3])};
+    ids = {static_cast<std::uint16_t>(v[0]), static_cast<std::uint16_t>(v[1]), static_cast<std::uint16_t>(v[2]),
+           static_cast<std::uint16_t>(v[3])};
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pci_ids.h"
+#include "adapter_enum.h"
 
 struct PciFunction {
     std::uint64_t address;  // sorts in address order

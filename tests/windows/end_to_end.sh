@@ -10,7 +10,8 @@ cases=(no_adapters quiet_clean quiet_blacklisted realtek_after_clean intel_9462 
        unterminated_1024 short_after_long non_ascii expand_sz multi_sz nul_inside dword binary
        empty_description no_description_data realtek_by_ids intel_by_ids_lower_case
        quiet_by_ids other_ids_pass no_hardware_ids hardware_ids_sz hardware_ids_not_pci
-       hardware_ids_two_devices)
+       hardware_ids_two_devices intel_by_ids_subsystem_after_class realtek_by_ids_subsystem_last
+       hardware_ids_no_subsystem)
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${cases[@]}"
   exit 0
@@ -162,12 +163,22 @@ case $name in
   other_ids_pass)
     pci TEST_DEVICE_1 'Intel(R) Wireless-AC 9560 160MHz' sz 'PCI\VEN_8086&DEV_A370&SUBSYS_00348086&REV_10|PCI\VEN_8086&DEV_A370&SUBSYS_00348086'
     expected="${listing}#1: Intel(R) Wireless-AC 9560 160MHz\r\nSuccess\r\n1" status=1 ;;
-  no_hardware_ids|hardware_ids_sz|hardware_ids_not_pci|hardware_ids_two_devices)
+  intel_by_ids_subsystem_after_class)
+    pci TEST_DEVICE_1 'Intel(R) Wireless-AC 9560 160MHz' sz 'PCI\VEN_8086&DEV_A370&CC_0280&SUBSYS_02A48086'
+    expected="${listing}#1: Intel(R) Wireless-AC 9560 160MHz\r\nHardware ID: PCI\\\\VEN_8086&DEV_A370&SUBSYS_02A48086\r\nBlacklisted device (Intel, 9462) detected.\r\n0"
+    status=0 ;;
+  realtek_by_ids_subsystem_last)
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V'
+    pci TEST_DEVICE_2 "$realtek_wording" sz 'PCI\VEN_10EC&DEV_C821&REV_00&CC_0280&SUBSYS_304A1A3B|PCI\VEN_10EC&DEV_C821'
+    expected="${listing}#1: Intel(R) Ethernet Connection (7) I219-V\r\n#2: $realtek_wording\r\nHardware ID: PCI\\\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B\r\nBlacklisted device (Realtek, RTL8821CE) detected.\r\n0"
+    status=0 ;;
+  no_hardware_ids|hardware_ids_sz|hardware_ids_not_pci|hardware_ids_two_devices|hardware_ids_no_subsystem)
     case $name in
       no_hardware_ids) ids=none ;;
       hardware_ids_sz) ids="sz:$realtek_ids" ;;
       hardware_ids_not_pci) ids='USB\VID_0BDA&PID_C820&REV_0200|USB\VID_0BDA&PID_C820' ;;
       hardware_ids_two_devices) ids='PCI\VEN_8086&DEV_15BC|PCI\VEN_10EC&DEV_C821' ;;
+      hardware_ids_no_subsystem) ids='PCI\VEN_8086&DEV_15BC&REV_10|PCI\VEN_8086&DEV_15BC&CC_020000|PCI\VEN_8086&DEV_15BC' ;;
     esac
     pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V' sz "$ids"
     pci TEST_DEVICE_2 'Intel(R) Wireless-AC 9462'

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "adapter_enum_linux.h"
-#include "pci_names.h"
-#include "trace.h"
+#include "output.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
@@ -117,9 +117,10 @@ protected:
     // Every adapter's description, or "unreadable"; "no set" when the listing fails.
     std::vector<std::string> members() const {
         std::vector<LinuxAdapter> adapters;
-        if (!read_network_adapters(root.string(), databases, adapters)) return {"no set"};
+        std::u16string why;
+        if (!read_network_adapters(root.string(), databases, adapters, why)) return {"no set"};
         std::vector<std::string> out;
-        for (const LinuxAdapter& a : adapters) out.push_back(a.described ? utf8_from_utf16(a.description) : "unreadable");
+        for (const LinuxAdapter& a : adapters) out.push_back(a.readable ? utf8_from_utf16(a.description) : "unreadable");
         return out;
     }
 
@@ -150,7 +151,8 @@ TEST_F(LinuxLayer, ListsNetworkClassFunctionsInAddressOrderWithTheirIds) {
         i219,
     }));
     std::vector<LinuxAdapter> adapters;
-    ASSERT_TRUE(read_network_adapters(root.string(), databases, adapters));
+    std::u16string why;
+    ASSERT_TRUE(read_network_adapters(root.string(), databases, adapters, why));
     ASSERT_EQ(adapters.size(), 5u);
     EXPECT_EQ(utf8_from_utf16(hardware_id_text(adapters[0].ids)), "PCI\\VEN_8086&DEV_06F0&SUBSYS_02A48086");
     EXPECT_EQ(utf8_from_utf16(hardware_id_text(adapters[3].ids)), "PCI\\VEN_10EC&DEV_C821&SUBSYS_229217AA");
@@ -391,14 +393,15 @@ TEST_F(LinuxLayer, DescriptionsLongerThanTheBufferAreRefused) {
                                 std::string(510, 'y') + "\n" + classes);
     use({(top / "long.ids").string()});
     NetworkAdapters set;
-    ASSERT_TRUE(read_network_adapters(root.string(), databases, set.adapters));
+    std::u16string why;
+    ASSERT_TRUE(read_network_adapters(root.string(), databases, set.adapters, why));
     DescriptionBuffer description;
     PciIds ids;
-    ASSERT_EQ(read_adapter_description(set, 0, description, ids), AdapterRead::described);
+    ASSERT_EQ(read_adapter_description(set, 0, description, ids, why), AdapterRead::described);
     EXPECT_EQ(std::u16string(description), u"V " + std::u16string(509, u'x'));
     EXPECT_EQ(ids.device, 0xc821);
-    EXPECT_EQ(read_adapter_description(set, 1, description, ids), AdapterRead::failed);
-    EXPECT_EQ(read_adapter_description(set, 2, description, ids), AdapterRead::end);
+    EXPECT_EQ(read_adapter_description(set, 1, description, ids, why), AdapterRead::failed);
+    EXPECT_EQ(read_adapter_description(set, 2, description, ids, why), AdapterRead::end);
 }
 
 // A listing that breaks off part way cannot tell every adapter.
@@ -410,22 +413,6 @@ TEST_F(LinuxLayer, AListingErrorPartWayFailsTheOpen) {
     readdir_fails_after = -1;
     EXPECT_EQ(got, std::vector<std::string>{"no set"});
     EXPECT_EQ(members().size(), 2u);
-}
-
-TEST(PciNames, TheFourFormsOfLspci) {
-    PciIds ids{0x8086, 0x06f0, true, 0x8086, 0x02a4};
-    PciNames names;
-    EXPECT_EQ(describe_pci_device(ids, names), u"Device 8086:06f0");
-    names.vendor_listed = true;
-    names.vendor = u"Intel";
-    EXPECT_EQ(describe_pci_device(ids, names), u"Intel Device 06f0");
-    names.device_listed = true;
-    names.device = u"WiFi";
-    EXPECT_EQ(describe_pci_device(ids, names), u"Intel WiFi");
-    names.subsystem_listed = true;
-    names.subsystem = u"Wireless-AC 9462";
-    EXPECT_EQ(describe_pci_device(ids, names), u"Intel WiFi (Wireless-AC 9462)");
-    EXPECT_EQ(describe_pci_device({0xabcd, 0x00ef, false, 0, 0}, PciNames{}), u"Device abcd:00ef");
 }
 
 }  // namespace

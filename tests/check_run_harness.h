@@ -1,0 +1,85 @@
+// The check run over the double of the Setup API, as its tests drive it: the
+// program's main, linked in under another name, with the double's adapters.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "output.h"
+#include "setupapi_double.h"
+
+int run_adapter_check(int argc, char** argv);
+
+namespace check_run {
+
+inline const std::string listing =
+    "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
+inline const std::string property_failed = "SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\n";
+inline const std::string ids_failed = "SetupDiGetDeviceRegistryProperty(SPDRP_HARDWAREID) failed!\n";
+
+struct Outcome {
+    std::string output;
+    int status;
+};
+
+inline Outcome run_check(std::vector<std::string> args, const FakeSetup& setup) {
+    fake_setup = setup;
+    verbose_mode = false;
+    args.insert(args.begin(), "adapter_check");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    int status = run_adapter_check(static_cast<int>(args.size()), argv.data());
+    std::fflush(stdout);
+    return {testing::internal::GetCapturedStdout(), status};
+}
+
+// What every run must keep to, whatever its end.
+inline void expect_clean_use_of_the_api(const FakeSetup& setup) {
+    EXPECT_TRUE(fake_setup.misuse.empty()) << fake_setup.misuse.front();
+    EXPECT_EQ(fake_setup.opens, 1);
+    EXPECT_EQ(fake_setup.destroys, setup.open_fails ? 0 : 1);
+    for (std::size_t i = 0; i < fake_setup.indices.size(); ++i) {
+        EXPECT_EQ(fake_setup.indices[i], i) << "indices are asked for in order, without gaps";
+    }
+}
+
+inline FakeSetup adapters(std::vector<FakeAdapter> list) {
+    FakeSetup setup;
+    setup.adapters = std::move(list);
+    return setup;
+}
+
+
+// REG_MULTI_SZ data: each string with its terminator, and one more.
+inline std::u16string multi_sz(std::initializer_list<std::u16string> strings) {
+    std::u16string data;
+    for (const std::u16string& s : strings) data += s + u'\0';
+    return data + u'\0';
+}
+
+// Hardware IDs as Windows lists them for a PCI function.
+inline std::u16string pci_ids(const std::u16string& ven_dev, const std::u16string& subsys) {
+    return multi_sz({ven_dev + u"&SUBSYS_" + subsys + u"&REV_10", ven_dev + u"&SUBSYS_" + subsys,
+                     ven_dev + u"&CC_028000", ven_dev + u"&CC_0280"});
+}
+
+inline const std::u16string ethernet_ids = pci_ids(u"PCI\\VEN_8086&DEV_15BC", u"229217AA");
+
+inline FakeAdapter named(std::u16string description, std::u16string hardware_ids = ethernet_ids) {
+    return {{description + u'\0', REG_SZ}, {hardware_ids, REG_MULTI_SZ}};
+}
+
+inline FakeAdapter unreadable() {
+    FakeAdapter a = named(u"");
+    a.description.error = ERROR_INVALID_DATA;
+    return a;
+}
+
+}  // namespace check_run
