@@ -1,6 +1,8 @@
 // Arbitrary database text and arbitrary ids: the program's scan, reading the
-// text in pieces of any size, must give exactly what a plain reference reading
-// of the same text gives, the same names or the same refusal.
+// text in pieces of any size, finding its line ends either way, must give
+// exactly what a plain reference reading of the same text gives, the same
+// names or the same refusal; and the two ways of finding line ends must give
+// the same line.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -59,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static int fd = memfd_create("pci.ids", MFD_CLOEXEC);
     check(fd >= 0 && ftruncate(fd, 0) == 0 && pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
           lseek(fd, 0, SEEK_SET) == 0);
-    std::vector<PciNames> names;
-    bool whole = read_pci_ids(fd, queries, names, piece);
+    std::vector<PciNames> names, plain_names;
+    std::u16string why, plain_why;
+    bool whole = read_pci_ids(fd, "pci.ids", queries, names, why, piece, LineEnds::vector);
+    check(lseek(fd, 0, SEEK_SET) == 0);
+    bool plain_whole = read_pci_ids(fd, "pci.ids", queries, plain_names, plain_why, piece, LineEnds::plain);
+    check(whole == plain_whole && why == plain_why && why.empty() == whole);
     auto expected = reference::lookup(plain, text);
     check(whole == expected.has_value());
     if (!whole) return 0;

@@ -43,6 +43,20 @@ std::u16string decimal(std::uint64_t value) {
     return digits;
 }
 
+std::u16string printable(std::string_view bytes) {
+    std::u16string text;
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f && b != '\\') {
+            text += static_cast<char16_t>(b);
+        } else {
+            text += u"\\x";
+            text += hex4(b, false).substr(2);
+        }
+    }
+    return text;
+}
+
 std::string utf8_from_utf16(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());

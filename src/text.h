@@ -9,9 +9,9 @@
 
 namespace text_detail {
 struct HexTable {
-    signed char value[128];
+    signed char value[256];
     constexpr HexTable() : value{} {
-        for (int c = 0; c < 128; ++c) value[c] = -1;
+        for (int c = 0; c < 256; ++c) value[c] = -1;
         for (int d = 0; d < 10; ++d) value['0' + d] = static_cast<signed char>(d);
         for (int d = 0; d < 6; ++d) {
             value['a' + d] = static_cast<signed char>(10 + d);
@@ -23,8 +23,8 @@ inline constexpr HexTable hex_table{};
 }  // namespace text_detail
 
 // The value of a hex digit in either case, or -1.
-inline int hex_digit(char16_t c) { return c < 128 ? text_detail::hex_table.value[c] : -1; }
-inline int hex_digit(char c) { return hex_digit(static_cast<char16_t>(static_cast<unsigned char>(c))); }
+inline int hex_digit(char c) { return text_detail::hex_table.value[static_cast<unsigned char>(c)]; }
+inline int hex_digit(char16_t c) { return c < 256 ? text_detail::hex_table.value[c] : -1; }
 
 // The whole of `digits` as a hex number of at most eight digits; false when
 // it is empty, longer, or holds anything but hex digits.
@@ -44,6 +44,10 @@ bool read_hex(std::basic_string_view<Char> digits, std::uint32_t& value) {
 std::u16string hex4(std::uint16_t value, bool upper_case);
 
 std::u16string decimal(std::uint64_t value);
+
+// Bytes such as a file's path, to show: printable ASCII as it is, every other
+// byte as \xNN, so that no name can put control characters into the trace.
+std::u16string printable(std::string_view bytes);
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string utf8_from_utf16(std::u16string_view text);

@@ -22,9 +22,9 @@
 
 namespace fs = std::filesystem;
 
-// readdir and read, with a failure on demand: the test links with --wrap.
-int readdir_fails_after = -1;  // calls that succeed before one fails; -1: none fails
-std::string readdir_fails_in;  // or: listing this folder fails
+// getdents64 and read, with a failure on demand: the test links with --wrap.
+int listing_fails_after = -1;  // calls that succeed before one fails; -1: none fails
+std::string listing_fails_in;  // or: listing this folder fails
 std::string read_fails_on;     // reads of this file fail with EIO...
 int read_fails_after = 0;      // ...after this many have succeeded
 
@@ -35,14 +35,14 @@ std::string path_of(int fd) {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "";
 }
 
-extern "C" dirent* __real_readdir(DIR* dir);
-extern "C" dirent* __wrap_readdir(DIR* dir) {
-    if (readdir_fails_after == 0 || (!readdir_fails_in.empty() && path_of(dirfd(dir)) == readdir_fails_in)) {
+extern "C" ssize_t __real_getdents64(int fd, void* buffer, size_t size);
+extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
+    if (listing_fails_after == 0 || (!listing_fails_in.empty() && path_of(fd) == listing_fails_in)) {
         errno = EIO;
-        return nullptr;
+        return -1;
     }
-    if (readdir_fails_after > 0) --readdir_fails_after;
-    return __real_readdir(dir);
+    if (listing_fails_after > 0) --listing_fails_after;
+    return __real_getdents64(fd, buffer, size);
 }
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
@@ -225,9 +225,9 @@ TEST_F(LinuxLayer, AFunctionMissingFromTheBusListFailsTheOpen) {
     EXPECT_EQ(members().size(), 2u);
     // A folder of the tree that cannot be listed to its end.
     for (const fs::path& dir : {root / "devices", root / "devices" / "pci0000:00", dir_of("0000:00:1c.5")}) {
-        readdir_fails_in = fs::canonical(dir).string();
+        listing_fails_in = fs::canonical(dir).string();
         std::vector<std::string> got = members();
-        readdir_fails_in.clear();
+        listing_fails_in.clear();
         EXPECT_EQ(got, std::vector<std::string>{"no set"}) << dir;
     }
     fs::remove(root / "bus" / "pci" / "devices" / "0000:00:1f.6");
@@ -408,9 +408,9 @@ TEST_F(LinuxLayer, DescriptionsLongerThanTheBufferAreRefused) {
 TEST_F(LinuxLayer, AListingErrorPartWayFailsTheOpen) {
     add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
-    readdir_fails_after = 3;  // ".", "..", and one adapter
+    listing_fails_after = 1;  // the bus list's first piece, then an error before its end
     std::vector<std::string> got = members();
-    readdir_fails_after = -1;
+    listing_fails_after = -1;
     EXPECT_EQ(got, std::vector<std::string>{"no set"});
     EXPECT_EQ(members().size(), 2u);
 }

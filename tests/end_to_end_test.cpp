@@ -58,8 +58,9 @@ const Case cases[] = {
     {"usb_adapter_is_not_enumerated", "usb_wireless", "/v", listing + "Success\n1", 1},
     {"unknown_vendor", "unknown_vendor", "/v", listing + "#1: Device 7777:0001\nSuccess\n1", 1},
     {"unreadable_then_blacklisted", "unreadable_then_blacklisted", "/v",
-     listing + "SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\n0", 0},
-    {"unclassifiable_entry", "unclassifiable", "/v", listing + "SetupDiGetClassDevs() failed!\n0", 0},
+     listing + "/sys/devices/pci0000:00/0000:00:03.0/vendor: No such file or directory\n0", 0},
+    {"unclassifiable_entry", "unclassifiable", "/v",
+     listing + "/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits\n0", 0},
 };
 
 class EndToEnd : public testing::TestWithParam<Case> {};

@@ -16,9 +16,21 @@ namespace {
 
 const std::string listing =
     "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
-const std::string open_failed = listing + "SetupDiGetClassDevs() failed!\n0";
-const std::string property_failed =
-    listing + "SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\n0";
+// A scan that fails with this line.
+std::string failed(const std::string& line) { return listing + line + "\n0"; }
+
+// The program's database paths: the first, the last (where the fake system
+// puts its database), and all of them as the trace names them.
+std::string paths_part(bool first) {
+    std::string paths = PCI_IDS_PATHS;
+    return first ? paths.substr(0, paths.find(':')) : paths.substr(paths.rfind(':') + 1);
+}
+const std::string first_db = paths_part(true), db = paths_part(false);
+std::string every_db() {
+    std::string paths = PCI_IDS_PATHS;
+    for (std::size_t at; (at = paths.find(':')) != std::string::npos;) paths.replace(at, 1, ", ");
+    return paths;
+}
 
 const std::string database =
     "# fixture\n"
@@ -92,100 +104,100 @@ std::string intel_block_with(const std::string& line) {
 
 const Fault faults[] = {
     // sysfs
-    {"sysfs not mounted", "", "rm -rf \"$SYS/bus\"", database, open_failed, 0, ""},
+    {"sysfs not mounted", "", "rm -rf \"$SYS/bus\"", database, failed("/sys/bus: No such file or directory"), 0, ""},
     {"no PCI bus", "", "", database, listing + "Success\n1", 1, ""},
-    {"a PCI bus without its devices", ethernet, "rm -rf \"$SYS/bus/pci/devices\"", database, open_failed, 0, ""},
+    {"a PCI bus without its devices", ethernet, "rm -rf \"$SYS/bus/pci/devices\"", database, failed("/sys/devices/pci0000:00/0000:00:1f.6: not in /sys/bus/pci/devices"), 0, ""},
     {"dangling link on the bus", ethernet,
      "ln -s ../../../devices/pci0000:00/gone \"$SYS/bus/pci/devices/0000:00:1c.0\"", database,
-     open_failed, 0, ""},
+     failed("/sys/bus/pci/devices/0000:00:1c.0: No such file or directory"), 0, ""},
     {"class unreadable", ethernet,
      "c=\"$SYS/devices/pci0000:00/0000:00:1f.6/class\"; rm \"$c\" && mkdir \"$c\"", database,
-     open_failed, 0, ""},
-    {"class empty", pci("0000:00:1f.6", ""), "", database, open_failed, 0, ""},
-    {"class not hex", pci("0000:00:1f.6", "0x02000g\\n"), "", database, open_failed, 0, ""},
-    {"class longer than expected", pci("0000:00:1f.6", "0x0200000\\n"), "", database, open_failed, 0, ""},
-    {"class missing", pci("0000:00:1f.6", nullptr), "", database, open_failed, 0, ""},
+     failed("/sys/devices/pci0000:00/0000:00:1f.6/class: not a regular file"), 0, ""},
+    {"class empty", pci("0000:00:1f.6", ""), "", database, failed("/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits"), 0, ""},
+    {"class not hex", pci("0000:00:1f.6", "0x02000g\\n"), "", database, failed("/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits"), 0, ""},
+    {"class longer than expected", pci("0000:00:1f.6", "0x0200000\\n"), "", database, failed("/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits"), 0, ""},
+    {"class missing", pci("0000:00:1f.6", nullptr), "", database, failed("/sys/devices/pci0000:00/0000:00:1f.6/class: No such file or directory"), 0, ""},
     // ids
     {"vendor missing, blacklisted after it", pci("0000:00:03.0", "0x020000\\n", nullptr) + wifi_9462, "", database,
-     property_failed, 0, ""},
-    {"vendor empty", pci("0000:00:1f.6", "0x020000\\n", ""), "", database, property_failed, 0, ""},
+     failed("/sys/devices/pci0000:00/0000:00:03.0/vendor: No such file or directory"), 0, ""},
+    {"vendor empty", pci("0000:00:1f.6", "0x020000\\n", ""), "", database, failed("/sys/devices/pci0000:00/0000:00:1f.6/vendor: not 0x and 4 hex digits"), 0, ""},
     {"device missing", pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", nullptr), "", database,
-     property_failed, 0, ""},
+     failed("/sys/devices/pci0000:00/0000:00:1f.6/device: No such file or directory"), 0, ""},
     {"device malformed", pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bcc\\n"), "", database,
-     property_failed, 0, ""},
+     failed("/sys/devices/pci0000:00/0000:00:1f.6/device: not 0x and 4 hex digits"), 0, ""},
     {"no subsystem attributes, a 9462 after it",
      pci("0000:00:03.0", "0x028000\\n", "0x8086\\n", "0x06f0\\n", nullptr, nullptr) + wifi_9462, "",
-     database, property_failed, 0, ""},
+     database, failed("/sys/devices/pci0000:00/0000:00:03.0/subsystem_vendor: No such file or directory"), 0, ""},
     {"one subsystem attribute missing",
      pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bc\\n", "0x17aa\\n", nullptr), "", database,
-     property_failed, 0, ""},
+     failed("/sys/devices/pci0000:00/0000:00:1f.6/subsystem_device: No such file or directory"), 0, ""},
     {"the class is a FIFO", ethernet, "c=\"$SYS/devices/pci0000:00/0000:00:1f.6/class\"; rm \"$c\"; mkfifo \"$c\"",
-     database, open_failed, 0, ""},
+     database, failed("/sys/devices/pci0000:00/0000:00:1f.6/class: not a regular file"), 0, ""},
     {"the vendor is a FIFO", ethernet, "v=\"$SYS/devices/pci0000:00/0000:00:1f.6/vendor\"; rm \"$v\"; mkfifo \"$v\"",
-     database, property_failed, 0, ""},
+     database, failed("/sys/devices/pci0000:00/0000:00:1f.6/vendor: not a regular file"), 0, ""},
     {"the subsystem device is a FIFO", wifi_9462,
      "v=\"$SYS/devices/pci0000:00/0000:00:14.3/subsystem_device\"; rm \"$v\"; mkfifo \"$v\"",
-     database, property_failed, 0, ""},
+     database, failed("/sys/devices/pci0000:00/0000:00:14.3/subsystem_device: not a regular file"), 0, ""},
     {"the subsystem device is a device", wifi_9462,
      "v=\"$SYS/devices/pci0000:00/0000:00:14.3/subsystem_device\"; rm \"$v\"; ln -s /dev/zero \"$v\"",
-     database, property_failed, 0, ""},
+     database, failed("/sys/devices/pci0000:00/0000:00:14.3/subsystem_device: not a regular file"), 0, ""},
     {"the bus list emptied beside PCI functions", ethernet, "rm -f \"$SYS\"/bus/pci/devices/*", database,
-     open_failed, 0, ""},
-    {"no PCI bus beside PCI functions", ethernet, "rm -rf \"$SYS/bus/pci\"", database, open_failed, 0, ""},
+     failed("/sys/devices/pci0000:00/0000:00:1f.6: not in /sys/bus/pci/devices"), 0, ""},
+    {"no PCI bus beside PCI functions", ethernet, "rm -rf \"$SYS/bus/pci\"", database, failed("/sys/devices/pci0000:00/0000:00:1f.6: not in /sys/bus/pci/devices"), 0, ""},
     {"a 9462 missing from the bus list", ethernet + wifi_9462, "rm \"$SYS/bus/pci/devices/0000:00:14.3\"",
-     database, open_failed, 0, ""},
+     database, failed("/sys/devices/pci0000:00/0000:00:14.3: not in /sys/bus/pci/devices"), 0, ""},
     {"subsystem malformed",
      pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bc\\n", "0x17aa\\n", "0x22\\n"), "",
-     database, property_failed, 0, ""},
+     database, failed("/sys/devices/pci0000:00/0000:00:1f.6/subsystem_device: not 0x and 4 hex digits"), 0, ""},
     // the database
-    {"no database", ethernet, "", std::nullopt, property_failed, 0, ""},
+    {"no database", ethernet, "", std::nullopt, failed(every_db() + ": no PCI ID database"), 0, ""},
     {"database cannot be read", ethernet, "rm \"$DB\"; mkdir \"$DB\"", database,
-     property_failed, 0, ""},
-    {"empty database", ethernet, "", "", property_failed, 0, ""},
-    {"truncated in the needed id", ethernet, "", "8086  Intel Corporation\n\t15b", property_failed, 0, ""},
+     failed(db + ": not a regular file"), 0, ""},
+    {"empty database", ethernet, "", "", failed(db + ": ends before its list of device classes"), 0, ""},
+    {"truncated in the needed id", ethernet, "", "8086  Intel Corporation\n\t15b", failed(db + ":2: not an entry, a comment or a blank line"), 0, ""},
     {"truncated in the needed name", ethernet, "", "8086  Intel Corporation\n\t15bc  Ethernet Conn",
-     property_failed, 0, ""},
+     failed(db + ": ends before its list of device classes"), 0, ""},
     {"cut before the Intel block", ethernet, "", database.substr(0, database.find("8086")),
-     property_failed, 0, ""},
+     failed(db + ": ends before its list of device classes"), 0, ""},
     {"cut inside the list of classes", ethernet, "", database.substr(0, database.find("C 02") + 3),
-     property_failed, 0, ""},
+     failed(db + ":7: not an entry, a comment or a blank line"), 0, ""},
     {"CR LF line ends", ethernet, "",
      "8086  Intel Corporation\r\n\t15bc  Ethernet Connection (7) I219-V\r\nC 02  Network\r\n",
      clean_i219, 1, ""},
     {"three tabs before the entry", ethernet, "",
      db_with("\t1234  Other\n\t\t\t1 2 3\n\t15bc  Ethernet Connection (7) I219-V\n"),
-     property_failed, 0, ""},
+     failed(db + ":3: not an entry, a comment or a blank line"), 0, ""},
     {"three tabs after the vendor block", ethernet, "",
-     db_with("\t15bc  Ethernet Connection (7) I219-V\n8087  Next\n\t\t\tbroken\n"), property_failed, 0, ""},
+     db_with("\t15bc  Ethernet Connection (7) I219-V\n8087  Next\n\t\t\tbroken\n"), failed(db + ":4: not an entry, a comment or a blank line"), 0, ""},
     {"bad hex before the entry", ethernet, "",
      "1234  Other\n\tzz12  bad\n" + db_with("\t15bc  Ethernet Connection (7) I219-V\n"),
-     property_failed, 0, ""},
+     failed(db + ":2: not an entry, a comment or a blank line"), 0, ""},
     {"bad hex after the vendor block", ethernet, "",
-     db_with("\t15bc  Ethernet Connection (7) I219-V\n9999  Next\n\tzz12  bad\n"), property_failed, 0, ""},
+     db_with("\t15bc  Ethernet Connection (7) I219-V\n9999  Next\n\tzz12  bad\n"), failed(db + ":4: not an entry, a comment or a blank line"), 0, ""},
     {"a line in the block that is no entry: two CRs", ethernet, "", intel_block_with("\r\r"),
-     property_failed, 0, ""},
+     failed(db + ":3: not an entry, a comment or a blank line"), 0, ""},
     {"a line in the block that is no entry: a merge separator", ethernet, "", intel_block_with("======="),
-     property_failed, 0, ""},
+     failed(db + ":3: not an entry, a comment or a blank line"), 0, ""},
     {"a line in the block that is no entry: a merge marker", ethernet, "", intel_block_with("<<<<<<< local"),
-     property_failed, 0, ""},
+     failed(db + ":3: not an entry, a comment or a blank line"), 0, ""},
     {"a device line that lost its tab", ethernet, "",
-     db_with("\t1520  I350\n15bc  Ethernet Connection (7) I219-V\n\t1521  I350\n"), property_failed, 0, ""},
+     db_with("\t1520  I350\n15bc  Ethernet Connection (7) I219-V\n\t1521  I350\n"), failed(db + ":3: vendor 15bc out of order"), 0, ""},
     {"a local block on top", ethernet, "", "8086  Local\n\t15bc  Local name\n" + database,
-     property_failed, 0, ""},
-    {"a 200 KB line", ethernet, "", intel_block_with("# " + std::string(200000, 'x')), property_failed, 0, ""},
+     failed(db + ":4: vendor 8086 listed twice"), 0, ""},
+    {"a 200 KB line", ethernet, "", intel_block_with("# " + std::string(200000, 'x')), failed(db + ":3: longer than 1024 bytes"), 0, ""},
     {"a line just short enough", ethernet, "", intel_block_with("# " + std::string(1022, 'x')), clean_i219, 1, ""},
-    {"the database is a FIFO", ethernet, "rm \"$DB\"; mkfifo \"$DB\"", database, property_failed, 0, ""},
+    {"the database is a FIFO", ethernet, "rm \"$DB\"; mkfifo \"$DB\"", database, failed(db + ": not a regular file"), 0, ""},
     {"the database is /dev/zero", ethernet, "rm \"$DB\"; ln -s /dev/zero \"$DB\"", database,
-     property_failed, 0, ""},
+     failed(db + ": not a regular file"), 0, ""},
     {"vendor block without devices", ethernet, "", "8086  Intel Corporation\n8087  Next\n" + classes,
      listing + "#1: Intel Corporation Device 15bc\nSuccess\n1", 1, ""},
-    {"a needed name that is not UTF-8", ethernet, "", db_with("\t15bc  Caf\xe9\n"), property_failed, 0, ""},
+    {"a needed name that is not UTF-8", ethernet, "", db_with("\t15bc  Caf\xe9\n"), failed(db + ":2: name is not UTF-8"), 0, ""},
     {"a needed subsystem name that is not UTF-8", wifi_9462, "",
-     db_with("\t06f0  Comet Lake PCH CNVi WiFi\n\t\t8086 02a4  Wireless-AC \xed\xa0\x80\n"), property_failed, 0, ""},
+     db_with("\t06f0  Comet Lake PCH CNVi WiFi\n\t\t8086 02a4  Wireless-AC \xed\xa0\x80\n"), failed(db + ":3: name is not UTF-8"), 0, ""},
     {"an unneeded name that is not UTF-8", ethernet, "",
      db_with("\t1520  Caf\xe9\n\t15bc  Ethernet Connection (7) I219-V\n"), clean_i219, 1, ""},
     {"name too long for the buffer", ethernet, "", db_with("\t15bc  " + std::string(494, 'x') + "\n"),
-     property_failed, 0, ""},
+     failed("/sys/devices/pci0000:00/0000:00:1f.6: its description is longer than 511 characters"), 0, ""},
     {"name that just fits the buffer", ethernet, "", db_with("\t15bc  " + std::string(493, 'x') + "\n"),
      listing + "#1: Intel Corporation " + std::string(493, 'x') + "\nSuccess\n1", 1, ""},
     {"the database opened as standard input", ethernet, "", database, clean_i219, 1, "<&-"},
@@ -221,10 +233,12 @@ TEST(FaultTable, TheFirstDatabaseOnThePathsDecides) {
         {"the first read by a user who may", first, "", nobody, first_name},
         {"the first not there", "", "", "", clean_i219},
         {"the first path's folder a file", "notdir", "", "", clean_i219},
-        {"the first a symlink loop", "loop", "", "", property_failed},
-        {"the first not readable by the user", first, "chmod 000 \"$FIRST\"", nobody, property_failed},
-        {"the first a FIFO", first, "rm \"$FIRST\"; mkfifo \"$FIRST\"", "", property_failed},
-        {"the first damaged", first, "printf \"\\t\\t\\tbroken\\n\" >>\"$FIRST\"", "", property_failed},
+        {"the first a symlink loop", "loop", "", "", failed(first_db + ": Too many levels of symbolic links")},
+        {"the first not readable by the user", first, "chmod 000 \"$FIRST\"", nobody,
+         failed(first_db + ": Permission denied")},
+        {"the first a FIFO", first, "rm \"$FIRST\"; mkfifo \"$FIRST\"", "", failed(first_db + ": not a regular file")},
+        {"the first damaged", first, "printf \"\\t\\t\\tbroken\\n\" >>\"$FIRST\"", "",
+         failed(first_db + ":5: not an entry, a comment or a blank line")},
     };
     for (const Case& c : cases) {
         std::string options = c.first.empty() ? "" : "--first-database '" + c.first + "'";
@@ -302,8 +316,10 @@ TEST(FaultTable, CleanUnderValgrind) {
         {"blacklisted", ethernet + wifi_9462, "", database,
          listing + "#1: Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)\n"
                    "Blacklisted device (Intel, 9462) detected.\n0", 0, ""},
-        {"open failed", pci("0000:00:1f.6", "0x02\\n"), "", database, open_failed, 0, ""},
-        {"no database", ethernet, "", std::nullopt, property_failed, 0, ""},
+        {"open failed", pci("0000:00:1f.6", "0x02\\n"), "", database,
+         failed("/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits"), 0, ""},
+        {"no database", ethernet, "", std::nullopt,
+         failed(every_db() + ": no PCI ID database"), 0, ""},
     };
     for (const Fault& f : cases) {
         CommandResult got = run(f.devices, f.tweak, f.database, "", memcheck, MEMCHECK_PROGRAM);

@@ -4,8 +4,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "pci_database.h"
 #include "pci_names.h"
@@ -60,27 +61,35 @@ int file_of(std::string_view text) {
     return fd;
 }
 
-bool lookup(const std::vector<PciIds>& queries, std::string_view text, std::vector<PciNames>& names,
-            std::size_t piece = pci_ids_piece) {
-    int fd = file_of(text);
-    bool whole = read_pci_ids(fd, queries, names, piece);
-    close(fd);
-    return whole;
-}
-
-// The description of each query, or {"?"} where the text was refused.
-// '0' in place of a hex digit breaks nothing.
-bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
+// The description of each query, or the one line that refuses the text (its
+// line feed taken off), read in pieces of `piece` bytes.
 std::vector<std::string> describe(const std::vector<PciIds>& queries, std::string_view text,
-                                  std::size_t piece = pci_ids_piece) {
+                                  std::size_t piece = pci_ids_piece, LineEnds ends = line_ends) {
+    int fd = file_of(text);
     std::vector<PciNames> names;
-    if (!lookup(queries, text, names, piece)) return {"?"};
+    std::u16string why;
+    bool whole = read_pci_ids(fd, "pci.ids", queries, names, why, piece, ends);
+    close(fd);
+    if (!whole) {
+        std::string line = utf8_from_utf16(why);
+        EXPECT_EQ(line.back(), '\n');
+        line.pop_back();
+        return {line};
+    }
+    EXPECT_EQ(why, u"");
     std::vector<std::string> out;
     for (std::size_t i = 0; i < queries.size(); ++i) {
         out.push_back(utf8_from_utf16(describe_pci_device(queries[i], names[i])));
     }
     return out;
+}
+
+// '0' in place of a hex digit breaks nothing.
+bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The number of the line that would follow `text`.
+std::size_t next_line(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
 TEST(PciIds, DescribesInTheFourFormsAndOnlyWithinTheOwningBlock) {
@@ -145,11 +154,14 @@ TEST(PciIds, AnyPieceSizeGivesTheSameNames) {
 TEST(PciIds, TrustsOnlyAWholeFile) {
     std::vector<PciIds> queries = {device(0x10ec, 0xc821)};
     const std::string realtek = "10ec  Realtek\n\tc821  RTL8821CE\n";
-    std::vector<PciNames> names;
-    EXPECT_FALSE(lookup(queries, realtek + "1af4  Red Hat, Inc.\n\t\t\tbroken\nC 02  Network\n", names));
-    EXPECT_FALSE(lookup(queries, realtek, names)) << "no list of classes: the file was cut";
-    EXPECT_TRUE(lookup({}, database, names));
-    EXPECT_FALSE(lookup({}, "\t\t\tbroken\nC 02  Network\n", names)) << "every line is checked";
+    EXPECT_EQ(describe(queries, realtek + "1af4  Red Hat, Inc.\n\t\t\tbroken\nC 02  Network\n")[0],
+              "pci.ids:4: not an entry, a comment or a blank line");
+    EXPECT_EQ(describe(queries, realtek)[0], "pci.ids: ends before its list of device classes")
+        << "no list of classes: the file was cut";
+    EXPECT_EQ(describe({}, database), std::vector<std::string>{});
+    EXPECT_EQ(describe({}, "\t\t\tbroken\nC 02  Network\n"),
+              std::vector<std::string>{"pci.ids:1: not an entry, a comment or a blank line"})
+        << "every line is checked";
 }
 
 // Exactly `n` bytes of comment and blank lines.
@@ -165,8 +177,8 @@ std::string padding(std::size_t n) {
 // A comment line of exactly `length` bytes, line feed not counted.
 std::string comment(std::size_t length) { return "# " + std::string(length - 2, 'x'); }
 
-// The line and the file bounds, at their exact bytes, inside one read piece and
-// across pieces.
+// The line and the file bounds, at their exact bytes (1024 bytes a line, 64
+// MiB in all), inside one read piece and across pieces.
 TEST(PciIds, TheBoundsHoldToTheByte) {
     std::vector<PciIds> queries = {device(0x10ec, 0xc821)};
     const std::string realtek = "10ec  Realtek\n\tc821  RTL8821CE\n";
@@ -174,38 +186,53 @@ TEST(PciIds, TheBoundsHoldToTheByte) {
     const std::string named = "Realtek RTL8821CE";
     // Where the long line starts: inside the first piece, just before a piece
     // ends, on its last byte, and at the start of the next.
-    for (std::size_t at : {std::size_t{100}, pci_ids_piece - 500, pci_ids_piece - 1, pci_ids_piece}) {
+    for (std::size_t at : {std::size_t{100}, std::size_t{65536 - 500}, std::size_t{65535}, std::size_t{65536}}) {
         const std::string before = realtek + padding(at - realtek.size());
         const std::string last = realtek + classes + padding(at - realtek.size() - classes.size());
         ASSERT_EQ(before.size(), at);
-        for (std::size_t piece : {pci_ids_piece, std::size_t{100}}) {
+        const std::string too_long = "pci.ids:" + std::to_string(next_line(before)) + ": longer than 1024 bytes";
+        for (std::size_t piece : {std::size_t{65536}, std::size_t{100}}) {
             for (const std::string end : {"\n", "\r\n"}) {
-                std::size_t longest = pci_ids_max_line - (end.size() - 1);  // a CR counts
+                std::size_t longest = 1024 - (end.size() - 1);  // a CR counts
                 std::string where = std::to_string(at) + " in pieces of " + std::to_string(piece) +
                                     (end.size() > 1 ? ", CR LF" : "");
                 EXPECT_EQ(describe(queries, before + comment(longest) + end + classes, piece)[0], named) << where;
-                EXPECT_EQ(describe(queries, before + comment(longest + 1) + end + classes, piece)[0], "?") << where;
+                EXPECT_EQ(describe(queries, before + comment(longest + 1) + end + classes, piece)[0], too_long)
+                    << where;
             }
             // As the last line, without a line feed.
-            EXPECT_EQ(describe(queries, last + comment(pci_ids_max_line), piece)[0], named) << at;
-            EXPECT_EQ(describe(queries, last + comment(pci_ids_max_line + 1), piece)[0], "?") << at;
+            const std::string last_too_long =
+                "pci.ids:" + std::to_string(next_line(last)) + ": longer than 1024 bytes";
+            EXPECT_EQ(describe(queries, last + comment(1024), piece)[0], named) << at;
+            EXPECT_EQ(describe(queries, last + comment(1025), piece)[0], last_too_long) << at;
         }
     }
     // The whole file: exactly the most text, and one byte more.
     std::string text = realtek + classes;
-    text += padding(pci_ids_max_bytes - text.size());
-    ASSERT_EQ(text.size(), pci_ids_max_bytes);
+    text += padding((std::size_t{64} << 20) - text.size());
+    ASSERT_EQ(text.size(), 67108864u);
     EXPECT_EQ(describe(queries, text)[0], named);
     text += "\n";
-    EXPECT_EQ(describe(queries, text)[0], "?");
+    EXPECT_EQ(describe(queries, text)[0], "pci.ids: more than 64 MiB");
 }
 
+// A NUL byte refuses the file wherever it stands: in a line, as the first
+// byte of the file, of a read piece or of a 64-byte block, or as the last.
 TEST(PciIds, ANulByteAnywhereRefuses) {
     const std::string whole = std::string(database);
-    for (std::size_t at : {std::size_t{0}, std::size_t{20}, whole.size() - 1}) {
-        std::string text = whole;
-        text[at] = '\0';
-        EXPECT_EQ(describe({device(0x10ec, 0xc821)}, text), std::vector<std::string>{"?"}) << at;
+    const std::size_t lines = next_line(whole) - 1;
+    for (std::size_t piece : {std::size_t{65536}, std::size_t{64}, std::size_t{100}, std::size_t{7}}) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{20}, std::size_t{63}, std::size_t{64}, std::size_t{100},
+                               std::size_t{128}, whole.size() - 1}) {
+            for (LineEnds ends : {LineEnds::vector, LineEnds::plain}) {
+                std::string text = whole;
+                text[at] = '\0';
+                std::size_t line = std::min(next_line(text.substr(0, at)), lines);
+                EXPECT_EQ(describe({device(0x10ec, 0xc821)}, text, piece, ends),
+                          std::vector<std::string>{"pci.ids:" + std::to_string(line) + ": holds a NUL byte"})
+                    << at << " in pieces of " << piece;
+            }
+        }
     }
 }
 
@@ -237,14 +264,49 @@ TEST(PciIds, ManySubsystemsUnderANeededDeviceStayLinear) {
     EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x1003, 0x0001)}, block)[0], "Realtek RTL8821CE (Board)");
     std::string twice = block;
     twice.insert(twice.find("C 02"), "\t\t1000 0000  Again\n");
-    EXPECT_EQ(describe({device(0x10ec, 0xc821)}, twice)[0], "?");
+    EXPECT_EQ(describe({device(0x10ec, 0xc821)}, twice)[0], "pci.ids:320003: subsystem 1000 0000 of 10ec:c821 listed twice");
     EXPECT_EQ(describe({device(0x10ec, 0xc822)}, twice)[0], "Realtek Device c822") << "only where needed";
+}
+
+// Out of the database's order, twins are still found, at the line that lists
+// one again, and twice the lines cost about twice the time, not four times.
+TEST(PciIds, SubsystemsInAnyOrderStayLinear) {
+    auto block_of = [](std::uint32_t count) {
+        std::string block = "10ec  Realtek\n\tc821  RTL8821CE\n";
+        for (std::uint32_t n = 0; n < count; ++n) {
+            auto i = static_cast<std::uint32_t>(std::uint64_t{n} * 40503 % count);  // each value once, out of order
+            char line[32];
+            std::snprintf(line, sizeof line, "\t\t%04x %04x  Board\n", i >> 16 | 0x1000, i & 0xffff);
+            block += line;
+        }
+        return block + "C 02  Network controller\n";
+    };
+    const std::string half = block_of(160000), whole = block_of(320000);
+    auto once = [](const std::string& text) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x1001, 0x0001)}, text)[0], "Realtek RTL8821CE (Board)");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double small = 1e9, large = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        small = std::min(small, once(half));
+        large = std::min(large, once(whole));
+    }
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(large, 3 * small) << large << " s against " << small << " s";
+#endif
+    std::string twice = whole;
+    std::size_t at = twice.find("\t\t1000 0007");
+    twice.insert(twice.find('\n', at) + 1, "\t\t1000 0000  Again\n\t\t1000 0007  Again\n");
+    EXPECT_EQ(describe({device(0x10ec, 0xc821)}, twice)[0],
+              "pci.ids:" + std::to_string(next_line(twice.substr(0, twice.find("\t\t1000 0000  Again")))) +
+                  ": subsystem 1000 0000 of 10ec:c821 listed twice");
 }
 
 struct FormatCase {
     const char* name;
     std::string text;
-    std::string expected;  // for 10ec:c821, "?" where the text is refused
+    std::string expected;  // for 10ec:c821, or the line that refuses the text
 };
 
 TEST(PciIds, LineFormat) {
@@ -260,10 +322,10 @@ TEST(PciIds, LineFormat) {
          "10ec  Realtek\n\n   \n\t# comment\n\tc821  RTL8821CE\n" + classes, "Realtek RTL8821CE"},
         {"class block with programming interfaces", realtek + classes + "\t\t00  prog-if\nC 03  Display\n",
          "Realtek RTL8821CE"},
-        {"invalid utf-8 in the needed vendor", "10ec  Real\xfftek\n\tc821  RTL8821CE\n" + classes, "?"},
-        {"invalid utf-8 in the needed device", "10ec  Realtek\n\tc821  RTL\xc3\n" + classes, "?"},
+        {"invalid utf-8 in the needed vendor", "10ec  Real\xfftek\n\tc821  RTL8821CE\n" + classes, "pci.ids:1: name is not UTF-8"},
+        {"invalid utf-8 in the needed device", "10ec  Realtek\n\tc821  RTL\xc3\n" + classes, "pci.ids:2: name is not UTF-8"},
         {"invalid utf-8 in the needed subsystem",
-         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  \xed\xa0\x80\n" + classes, "?"},
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  \xed\xa0\x80\n" + classes, "pci.ids:3: name is not UTF-8"},
         {"invalid utf-8 elsewhere", "0001  A\xff\n\t0002  B\xc3\n" + realtek +
          "\tc822  C\xff\n\t\t17aa 0002  D\xff\n" + classes, "Realtek RTL8821CE"},
         {"valid utf-8 kept", "10ec  R\xc3\xa9" "altek\n\tc821  \xf0\x9d\x84\x9e\n" + classes,
@@ -271,26 +333,26 @@ TEST(PciIds, LineFormat) {
         {"a line of exactly the longest length", realtek + "# " + std::string(1022, 'x') + "\n" + classes,
          "Realtek RTL8821CE"},
         // Damage anywhere refuses the file, before or after the needed block.
-        {"broken line after the block", realtek + "1af4  Red Hat\n\t\t\tbroken\n" + classes, "?"},
-        {"three tabs before", "0001  A\n\t\t\t0001  broken\n" + whole, "?"},
-        {"bad hex before", "0001  A\n\t00g1  broken\n" + whole, "?"},
-        {"one blank after a vendor id", "0001 A\n" + whole, "?"},
-        {"one blank after a device id", "10ec  Realtek\n\tc820 RTL\n\tc821  RTL8821CE\n" + classes, "?"},
-        {"vendor line with an empty name", "0001  \n" + whole, "?"},
-        {"device before any vendor", "\t0001  orphan\n" + whole, "?"},
-        {"subsystem right after a vendor line", "0001  A\n\t\t0001 0002  orphan\n" + whole, "?"},
-        {"broken inside the needed block", "10ec  Realtek\n\tc821  RTL8821CE\n\tbroken\n" + classes, "?"},
-        {"lower-case letter at column 0", "x 01  not a block\n" + whole, "?"},
-        {"other top-level block", "S 01  something\n\t01  whatever\n" + whole, "?"},
-        {"two carriage returns", realtek + "\r\r\n" + classes, "?"},
-        {"merge marker", realtek + "<<<<<<< local\n" + classes, "?"},
-        {"merge separator", realtek + "=======\n" + classes, "?"},
-        {"device line that lost its tab", "10ec  Realtek\n0139  RTL-8139\n\tc821  RTL8821CE\n" + classes, "?"},
-        {"vendor listed twice", whole.substr(0, realtek.size()) + "10ec  Realtek again\n" + classes, "?"},
-        {"vendors out of order", "1af4  Red Hat\n" + whole, "?"},
-        {"device listed twice in the needed block", "10ec  Realtek\n\tc821  A\n\tc821  B\n" + classes, "?"},
+        {"broken line after the block", realtek + "1af4  Red Hat\n\t\t\tbroken\n" + classes, "pci.ids:4: not an entry, a comment or a blank line"},
+        {"three tabs before", "0001  A\n\t\t\t0001  broken\n" + whole, "pci.ids:2: not an entry, a comment or a blank line"},
+        {"bad hex before", "0001  A\n\t00g1  broken\n" + whole, "pci.ids:2: not an entry, a comment or a blank line"},
+        {"one blank after a vendor id", "0001 A\n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
+        {"one blank after a device id", "10ec  Realtek\n\tc820 RTL\n\tc821  RTL8821CE\n" + classes, "pci.ids:2: not an entry, a comment or a blank line"},
+        {"vendor line with an empty name", "0001  \n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
+        {"device before any vendor", "\t0001  orphan\n" + whole, "pci.ids:1: device 0001 outside a vendor"},
+        {"subsystem right after a vendor line", "0001  A\n\t\t0001 0002  orphan\n" + whole, "pci.ids:2: subsystem 0001 0002 outside a device"},
+        {"broken inside the needed block", "10ec  Realtek\n\tc821  RTL8821CE\n\tbroken\n" + classes, "pci.ids:3: not an entry, a comment or a blank line"},
+        {"lower-case letter at column 0", "x 01  not a block\n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
+        {"other top-level block", "S 01  something\n\t01  whatever\n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
+        {"two carriage returns", realtek + "\r\r\n" + classes, "pci.ids:3: not an entry, a comment or a blank line"},
+        {"merge marker", realtek + "<<<<<<< local\n" + classes, "pci.ids:3: not an entry, a comment or a blank line"},
+        {"merge separator", realtek + "=======\n" + classes, "pci.ids:3: not an entry, a comment or a blank line"},
+        {"device line that lost its tab", "10ec  Realtek\n0139  RTL-8139\n\tc821  RTL8821CE\n" + classes, "pci.ids:2: vendor 0139 out of order"},
+        {"vendor listed twice", whole.substr(0, realtek.size()) + "10ec  Realtek again\n" + classes, "pci.ids:3: vendor 10ec listed twice"},
+        {"vendors out of order", "1af4  Red Hat\n" + whole, "pci.ids:2: vendor 10ec out of order"},
+        {"device listed twice in the needed block", "10ec  Realtek\n\tc821  A\n\tc821  B\n" + classes, "pci.ids:3: device 10ec:c821 listed twice"},
         {"subsystem listed twice in a needed block",
-         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n" + classes, "?"},
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n" + classes, "pci.ids:4: subsystem 17aa 0001 of 10ec:c821 listed twice"},
         {"vendor 0000 first", "0000  Zero\n" + whole, "Realtek RTL8821CE"},
         {"twins under a vendor one bit away", "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n"
          "90ec  Other\n\tc821  X\n\t\t17aa 0001  Y\n\t\t17aa 0001  Y\n" + classes, "Realtek RTL8821CE (A)"},
@@ -301,27 +363,32 @@ TEST(PciIds, LineFormat) {
          "10ec  Realtek\n\tc820  X\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n\tc821  RTL8821CE\n" + classes,
          "Realtek RTL8821CE"},
         {"subsystem listed twice at the end of the needed block",
-         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\t\t17aa 0002  B\n" + classes, "?"},
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\t\t17aa 0002  B\n" + classes, "pci.ids:4: subsystem 17aa 0002 of 10ec:c821 listed twice"},
         {"subsystem listed twice before two class blocks",
-         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\t\t17aa 0002  B\nC 02  Network\nC 03  Display\n", "?"},
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\t\t17aa 0002  B\nC 02  Network\nC 03  Display\n", "pci.ids:4: subsystem 17aa 0002 of 10ec:c821 listed twice"},
         {"subsystem listed twice before the next vendor",
-         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\t\t17aa 0002  B\n1af4  Red Hat\n" + classes, "?"},
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\t\t17aa 0002  B\n1af4  Red Hat\n" + classes, "pci.ids:4: subsystem 17aa 0002 of 10ec:c821 listed twice"},
         {"the same subsystem under two devices",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\tc822  X\n\t\t17aa 0002  B\n" + classes,
          "Realtek RTL8821CE"},
-        {"vendor after the classes", whole + "1af4  Red Hat\n", "?"},
-        {"interface before any subclass", realtek + "C 02  Network\n\t\t00  prog-if\n", "?"},
-        {"truncated in the needed line", "10ec  Realtek\n\tc8", "?"},
-        {"cut before the classes", realtek + "1af4  Red Hat\n", "?"},
-        {"empty database", "", "?"},
+        {"vendor after the classes", whole + "1af4  Red Hat\n", "pci.ids:5: vendor 1af4 after the device classes"},
+        {"interface before any subclass", realtek + "C 02  Network\n\t\t00  prog-if\n", "pci.ids:4: interface 00 outside a subclass"},
+        {"truncated in the needed line", "10ec  Realtek\n\tc8", "pci.ids:2: not an entry, a comment or a blank line"},
+        {"cut before the classes", realtek + "1af4  Red Hat\n", "pci.ids: ends before its list of device classes"},
+        {"empty database", "", "pci.ids: ends before its list of device classes"},
         {"only classes", classes, "Device 10ec:c821"},
-        {"nul byte in a name", std::string("10ec  Real\0tek\n\tc821  RTL8821CE\n", 32) + classes, "?"},
-        {"nul byte in a comment", std::string("# a\0b\n", 6) + whole, "?"},
-        {"a line one byte too long", realtek + "# " + std::string(1023, 'x') + "\n" + classes, "?"},
+        {"nul byte in a name", std::string("10ec  Real\0tek\n\tc821  RTL8821CE\n", 32) + classes, "pci.ids:1: holds a NUL byte"},
+        {"nul byte in a comment", std::string("# a\0b\n", 6) + whole, "pci.ids:1: holds a NUL byte"},
+        {"a line one byte too long", realtek + "# " + std::string(1023, 'x') + "\n" + classes, "pci.ids:3: longer than 1024 bytes"},
     };
     for (const FormatCase& c : cases) {
-        EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x17aa, 0x0001)}, c.text), std::vector<std::string>{c.expected})
-            << c.name;
+        for (LineEnds ends : {LineEnds::vector, LineEnds::plain}) {
+            for (std::size_t piece : {std::size_t{65536}, std::size_t{5}}) {
+                EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x17aa, 0x0001)}, c.text, piece, ends),
+                          std::vector<std::string>{c.expected})
+                    << c.name << " in pieces of " << piece;
+            }
+        }
     }
 }
 

@@ -1,26 +1,51 @@
 // The three operations of the enumeration over sysfs and the PCI ID database.
 #include "adapter_enum_linux.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <iterator>
 
+#include "output.h"
 #include "pci_database.h"
 #include "pci_ids_paths.h"
 #include "pci_names.h"
 #include "pci_sysfs.h"
+#include "text.h"
 #include "trace_text.h"
-#include "output.h"
 
 // The description is the database's name for the device ID, which may name
 // one of the several modules that the ID carries.
 const bool ids_outrank_words = true;
 
+namespace {
+
+// A bus that changes (hot-plug, SR-IOV, Thunderbolt) shows a function's folder
+// before its bus link and takes them away in the other order: a listing that
+// catches it in between is read again, after 1, 2, 4, 8 and 16 ms, so that
+// only damage that stays fails the open.
+constexpr int listing_attempts = 6;
+
+void wait_before_attempt(int attempt) {
+    timespec pause{0, (1L << (attempt - 1)) * 1000000L};
+    while (::nanosleep(&pause, &pause) != 0) {
+    }
+}
+
+}  // namespace
+
 bool read_network_adapters(const std::string& sysfs_root, const std::vector<std::string>& database_paths,
                            std::vector<LinuxAdapter>& adapters, std::u16string& why) {
     std::vector<PciFunction> functions;
-    if (!list_network_functions(sysfs_root, functions)) {
-        why = trace_text::open_failed;
-        return false;
+    for (int attempt = 1;; ++attempt) {
+        bool moved = false;
+        functions.clear();
+        bool whole = list_network_functions(sysfs_root, functions, moved, why);
+        if (!moved || attempt == listing_attempts) {
+            if (!whole) return false;
+            break;
+        }
+        wait_before_attempt(attempt);
     }
     // One pass over the database for every adapter whose IDs were read.
     std::vector<PciIds> queries;
@@ -28,15 +53,19 @@ bool read_network_adapters(const std::string& sysfs_root, const std::vector<std:
         if (f.ids_read) queries.push_back(f.ids);
     }
     std::vector<PciNames> names;
-    bool named = queries.empty() || lookup_pci_ids(database_paths, queries, names);
+    std::u16string unnamed;
+    bool named = queries.empty() || lookup_pci_ids(database_paths, queries, names, unnamed);
     std::size_t query = 0;
-    const std::u16string unreadable = format_line(trace_text::property_failed, {trace_text::description_property});
     for (const PciFunction& f : functions) {
-        LinuxAdapter adapter{f.ids_read && named, {}, f.ids, {}};
-        if (adapter.readable) adapter.description = describe_pci_device(f.ids, names[query]);
-        // 511 units and the terminator fit the buffer.
-        if (adapter.description.size() >= description_units) adapter.readable = false;
-        if (!adapter.readable) adapter.why = unreadable;
+        LinuxAdapter adapter{f.ids_read && named, {}, f.ids, f.ids_read ? unnamed : f.why};
+        if (adapter.readable) {
+            adapter.description = describe_pci_device(f.ids, names[query]);
+            // 511 units and the terminator fit the buffer.
+            if (adapter.description.size() >= description_units) {
+                adapter.readable = false;
+                adapter.why = format_line(trace_text::failure, {printable(f.path), trace_text::description_too_long});
+            }
+        }
         if (f.ids_read) ++query;
         adapters.push_back(std::move(adapter));
     }

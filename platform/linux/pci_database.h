@@ -34,7 +34,7 @@ enum class PciLineKind { blank, vendor, device, subsystem, device_class, subclas
 
 struct PciLine {
     PciLineKind kind = PciLineKind::bad;
-    std::uint16_t id = 0;         // vendor, device or subvendor
+    std::uint16_t id = 0;         // vendor, device, subvendor, class, subclass or interface
     std::uint16_t subdevice = 0;  // of a subsystem line
     std::string_view name;        // of a vendor, device or subsystem line
 };
@@ -42,11 +42,21 @@ struct PciLine {
 // `line` without its line feed; one trailing CR, blank or tab is not part of it.
 PciLine classify_pci_ids_line(std::string_view line);
 
-// The names of every query, from the database at `fd` read to its end; false
-// when it cannot be read or is not a whole, well-formed database.
-bool read_pci_ids(int fd, const std::vector<PciIds>& queries, std::vector<PciNames>& names,
-                  std::size_t piece = pci_ids_piece);
+// How the scan finds line feeds and NUL bytes: 64 bytes at a time with SSE2
+// where the target has it, or byte by byte, as on any target.
+enum class LineEnds { vector, plain };
+#ifdef __SSE2__
+constexpr LineEnds line_ends = LineEnds::vector;
+#else
+constexpr LineEnds line_ends = LineEnds::plain;
+#endif
+
+// The names of every query, from the database at `fd` read to its end; false,
+// with `why` naming `path`, the line and the rule broken, when it cannot be
+// read or is not a whole, well-formed database.
+bool read_pci_ids(int fd, std::string_view path, const std::vector<PciIds>& queries, std::vector<PciNames>& names,
+                  std::u16string& why, std::size_t piece = pci_ids_piece, LineEnds ends = line_ends);
 
 // The same from the first of `paths` that exists, which must be a regular file.
 bool lookup_pci_ids(const std::vector<std::string>& paths, const std::vector<PciIds>& queries,
-                    std::vector<PciNames>& names);
+                    std::vector<PciNames>& names, std::u16string& why);

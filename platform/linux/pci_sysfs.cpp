@@ -7,140 +7,323 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
+#include "output.h"
 #include "text.h"
+#include "trace_text.h"
 
 namespace {
 
-// Exactly the whole of `text` as hex, between min_digits and max_digits long.
-bool parse_hex(std::string_view text, std::size_t min_digits, std::size_t max_digits,
-               std::uint32_t& value) {
-    return text.size() >= min_digits && text.size() <= max_digits && read_hex(text, value);
+// The attributes of a function that are read, and the type that its folder's
+// listing gives each; `missing` where the folder has none.
+enum Attribute { class_attribute, vendor, device, subsystem_vendor, subsystem_device, attribute_count };
+constexpr const char* attribute_names[attribute_count] = {"class", "vendor", "device", "subsystem_vendor",
+                                                          "subsystem_device"};
+constexpr unsigned char missing = 0xff;
+
+// What a removed function leaves behind while it goes: names that are gone,
+// and attributes whose reads the kernel refuses.
+bool vanished(int error) { return error == ENOENT || error == ENODEV; }
+
+std::u16string failure(std::string_view place, std::u16string_view what) {
+    return format_line(trace_text::failure, {printable(place), what});
 }
 
-// An attribute is a regular file of a few bytes. Anything else (a FIFO, a
-// terminal) could block or never end: O_NONBLOCK keeps the open from waiting.
-bool read_hex_attribute(const std::string& path, std::size_t digits, std::uint32_t& value) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    char buffer[16];
-    struct stat st;
-    ssize_t n = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        do {
-            n = ::read(fd, buffer, sizeof buffer);
-        } while (n < 0 && errno == EINTR);
-    }
-    ::close(fd);
-    return n >= 0 && static_cast<std::size_t>(n) < sizeof buffer &&
-           parse_hex_attribute({buffer, static_cast<std::size_t>(n)}, digits, value);
+// The system's text for an error: ASCII, in the C locale that the program keeps.
+std::u16string error_text(int error) {
+    std::string_view text = std::strerror(error);
+    return std::u16string(text.begin(), text.end());
 }
 
-// Every function has all four ID attributes; one missing is a damaged tree or
-// a function that is going away.
-bool read_ids(const std::string& dir, PciIds& ids) {
-    std::uint32_t v[4];
-    const char* const names[] = {"vendor", "device", "subsystem_vendor", "subsystem_device"};
-    for (int i = 0; i < 4; ++i) {
-        if (!read_hex_attribute(dir + "/" + names[i], 4, v[i])) return false;
-    }
-    ids = {static_cast<std::uint16_t>(v[0]), static_cast<std::uint16_t>(v[1]), static_cast<std::uint16_t>(v[2]),
-           static_cast<std::uint16_t>(v[3])};
-    return true;
+std::u16string failure(std::string_view place, int error) { return failure(place, error_text(error)); }
+
+struct Walk {
+    std::vector<std::vector<char>> listings;  // one buffer for each depth of the tree
+    std::vector<PciFunction> network;         // every network function read
+    std::vector<std::pair<std::uint64_t, std::string>> functions;  // every function of the device tree
+    std::vector<std::pair<std::uint64_t, std::string>> classless;  // folders named as functions, without a class
+    bool moved = false;
+    std::u16string why;  // of the failure
+};
+
+bool fail(Walk& walk, std::u16string why, bool moved) {
+    walk.why = std::move(why);
+    walk.moved = walk.moved || moved;
+    return false;
 }
 
-// The names in a directory; false when it cannot be read to its end.
-bool list_directory(const std::string& path, std::vector<std::string>& names, int& open_error) {
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) {
-        open_error = errno;
-        return false;
-    }
-    open_error = 0;
-    bool ok = true;
+// The entries of the folder open at `fd`, as getdents64 writes them; 0 or an errno.
+int list_folder(int fd, std::vector<char>& bytes) {
+    std::size_t used = 0;
     for (;;) {
-        errno = 0;
-        dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            ok = errno == 0;
+        if (bytes.size() - used < 16384) bytes.resize(used + 32768);
+        ssize_t n = ::getdents64(fd, bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            bytes.clear();
+            return error;
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    bytes.resize(used);
+    return 0;
+}
+
+// Calls `visit` with each entry's name and type, but for "." and "..". Where
+// the file system gives no type, it is asked for one, without following links.
+template <typename Visit>
+void for_each_entry(int fd, const std::vector<char>& bytes, Visit visit) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto* entry = reinterpret_cast<const dirent64*>(bytes.data() + at);
+        at += entry->d_reclen;
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = entry->d_type;
+        struct stat st;
+        if (type == DT_UNKNOWN && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+        }
+        visit(name, type);
+    }
+}
+
+enum class Read { ok, vanished, bad };
+
+// The attribute `name` of the folder open at `fd`, which its listing gave as
+// `type`: a regular file of "0x" and `digits` hex digits. O_NONBLOCK keeps a
+// FIFO put in its place from blocking; O_NOFOLLOW keeps a link from reaching
+// a device that never ends.
+Read read_attribute(int fd, const std::string& folder, const char* name, unsigned char type, std::size_t digits,
+                    std::uint32_t& value, std::u16string& why) {
+    auto failed = [&](std::u16string what, bool gone) {
+        why = failure(folder + "/" + name, what);
+        return gone ? Read::vanished : Read::bad;
+    };
+    if (type == missing) return failed(error_text(ENOENT), true);
+    if (type != DT_REG) return failed(std::u16string(trace_text::not_regular_file), false);
+    int file = ::openat(fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (file < 0) return failed(error_text(errno), vanished(errno));
+    char buffer[16];
+    ssize_t n;
+    do {
+        n = ::read(file, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    int error = errno;
+    ::close(file);
+    if (n < 0) return failed(error_text(error), vanished(error));
+    if (static_cast<std::size_t>(n) >= sizeof buffer ||
+        !parse_hex_attribute({buffer, static_cast<std::size_t>(n)}, digits, value)) {
+        return failed(format_line(trace_text::not_hex, {decimal(digits)}), false);
+    }
+    return Read::ok;
+}
+
+// The function whose folder is open at `fd`: its class, and a network
+// function's IDs. An ID that cannot be read leaves the function unreadable;
+// a class that cannot be read fails the listing.
+bool read_function(Walk& walk, int fd, const std::string& path, std::uint64_t address,
+                   const unsigned char (&types)[attribute_count]) {
+    std::uint32_t device_class = 0;
+    std::u16string why;
+    Read read = read_attribute(fd, path, attribute_names[class_attribute], types[class_attribute], 6,
+                               device_class, why);
+    if (read != Read::ok) return fail(walk, std::move(why), read == Read::vanished);
+    if (device_class >> 16 != 0x02) return true;
+    PciFunction function{address, path, true, {}, {}};
+    std::uint32_t v[attribute_count] = {};
+    for (int a = vendor; a <= subsystem_device; ++a) {
+        read = read_attribute(fd, path, attribute_names[a], types[a], 4, v[a], function.why);
+        if (read != Read::ok) {
+            function.ids_read = false;
+            walk.moved = walk.moved || read == Read::vanished;
             break;
         }
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
     }
-    ::closedir(dir);
-    return ok;
+    function.ids = {static_cast<std::uint16_t>(v[vendor]), static_cast<std::uint16_t>(v[device]),
+                    static_cast<std::uint16_t>(v[subsystem_vendor]), static_cast<std::uint16_t>(v[subsystem_device])};
+    walk.network.push_back(std::move(function));
+    return true;
 }
 
-// The PCI functions below `dir` of the device tree: every folder named as a
-// PCI address that has a class, behind bridges and nested roots too.
-bool find_functions(const std::string& dir, std::vector<std::string>& functions) {
-    std::vector<std::string> names;
-    int error = 0;
-    if (!list_directory(dir, names, error)) return false;
-    for (const std::string& name : names) {
-        std::uint64_t key;
-        bool function = parse_pci_address(name, key);
-        std::string path = dir + "/" + name;
-        struct stat st;
-        if ((!function && name.compare(0, 3, "pci") != 0) || ::lstat(path.c_str(), &st) != 0 ||
-            !S_ISDIR(st.st_mode)) {
-            continue;
+// The folder open at `fd`, `depth` folders down: a function where `address`
+// is given and it has a class; then every folder in it named as a PCI
+// address, or as a PCI root (pci*, as behind a volume management device).
+// Enters no file and follows no link.
+bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_t* address, std::size_t depth) {
+    if (walk.listings.size() <= depth) walk.listings.resize(depth + 1);
+    std::vector<char>& listing = walk.listings[depth];
+    if (int error = list_folder(fd, listing)) return fail(walk, failure(path, error), vanished(error));
+    unsigned char types[attribute_count];
+    std::fill(std::begin(types), std::end(types), missing);
+    std::vector<std::pair<std::string, std::uint64_t>> folders;  // and the address of each, or ~0
+    for_each_entry(fd, listing, [&](std::string_view name, unsigned char type) {
+        std::uint64_t key = ~std::uint64_t{0};
+        if (type == DT_DIR && (parse_pci_address(name, key) || name.compare(0, 3, "pci") == 0)) {
+            folders.emplace_back(name, key);
+            return;
         }
-        if (function && ::lstat((path + "/class").c_str(), &st) == 0) functions.push_back(name);
-        if (!find_functions(path, functions)) return false;
+        for (int a = 0; a < attribute_count; ++a) {
+            if (name == attribute_names[a]) types[a] = type;
+        }
+    });
+    if (address != nullptr) {
+        if (types[class_attribute] == missing) {
+            walk.classless.emplace_back(*address, path);
+        } else {
+            walk.functions.emplace_back(*address, path);
+            if (!read_function(walk, fd, path, *address, types)) return false;
+        }
+    }
+    for (const auto& [name, key] : folders) {
+        const std::string child_path = path + "/" + name;
+        int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (child < 0) {
+            // A folder that is gone is not there to read.
+            if (vanished(errno)) {
+                walk.moved = true;
+                continue;
+            }
+            return fail(walk, failure(child_path, errno), false);
+        }
+        bool whole = walk_folder(walk, child, child_path, key == ~std::uint64_t{0} ? nullptr : &key, depth + 1);
+        ::close(child);
+        if (!whole) return false;
     }
     return true;
 }
 
-// The functions under the device tree's PCI roots (devices/pci*), and whether
-// there is any root. False when that cannot be told.
-bool find_pci_roots(const std::string& root, bool& any_root, std::vector<std::string>& functions) {
-    any_root = false;
-    std::vector<std::string> tops;
-    int error = 0;
-    if (!list_directory(root + "/devices", tops, error)) return error == ENOENT;
-    for (const std::string& top : tops) {
-        if (top.compare(0, 3, "pci") != 0) continue;
-        any_root = true;
-        if (!find_functions(root + "/devices/" + top, functions)) return false;
+// A function that the bus lists and the device tree under devices/pci* does
+// not hold (as under a hypervisor's bus): read through the bus's link.
+bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, const std::string& name,
+                          std::uint64_t address) {
+    const std::string path = bus_path + "/" + name;
+    int fd = ::openat(bus, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(walk, failure(path, errno), vanished(errno));
+    std::vector<char> listing;
+    int error = list_folder(fd, listing);
+    unsigned char types[attribute_count];
+    std::fill(std::begin(types), std::end(types), missing);
+    for_each_entry(fd, listing, [&](std::string_view entry, unsigned char type) {
+        for (int a = 0; a < attribute_count; ++a) {
+            if (entry == attribute_names[a]) types[a] = type;
+        }
+    });
+    bool whole = error == 0 ? read_function(walk, fd, path, address, types)
+                            : fail(walk, failure(path, error), vanished(error));
+    ::close(fd);
+    return whole;
+}
+
+// The PCI addresses in the bus list, sorted, with their names; false where an
+// entry is no PCI address.
+bool read_bus(Walk& walk, int bus, const std::string& bus_path,
+              std::vector<std::pair<std::uint64_t, std::string>>& listed) {
+    std::vector<char> listing;
+    if (int error = list_folder(bus, listing)) return fail(walk, failure(bus_path, error), vanished(error));
+    bool whole = true;
+    for_each_entry(bus, listing, [&](std::string_view name, unsigned char) {
+        std::uint64_t key;
+        if (!whole) return;
+        if (!parse_pci_address(name, key)) {
+            whole = fail(walk, failure(bus_path + "/" + std::string(name), trace_text::not_pci_address), false);
+            return;
+        }
+        listed.emplace_back(key, name);
+    });
+    std::sort(listed.begin(), listed.end());
+    return whole;
+}
+
+bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
+    const std::string devices = root + "/devices";
+    int fd = ::open(devices.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || fail(walk, failure(devices, errno), false);
+    std::vector<char> listing;
+    int error = list_folder(fd, listing);
+    std::vector<std::string> roots;
+    for_each_entry(fd, listing, [&](std::string_view name, unsigned char type) {
+        if (type == DT_DIR && name.compare(0, 3, "pci") == 0) roots.emplace_back(name);
+    });
+    bool whole = error == 0 || fail(walk, failure(devices, error), false);
+    any_root = !roots.empty();
+    for (std::size_t i = 0; whole && i < roots.size(); ++i) {
+        const std::string path = devices + "/" + roots[i];
+        int top = ::openat(fd, roots[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (top < 0) {
+            whole = fail(walk, failure(path, errno), vanished(errno));
+            break;
+        }
+        whole = walk_folder(walk, top, path, nullptr, 0);
+        ::close(top);
+    }
+    ::close(fd);
+    return whole;
+}
+
+bool list(Walk& walk, const std::string& root) {
+    struct stat st;
+    const std::string bus_root = root + "/bus";
+    if (::stat(bus_root.c_str(), &st) != 0) return fail(walk, failure(bus_root, errno), false);
+    if (!S_ISDIR(st.st_mode)) return fail(walk, failure(bus_root, ENOTDIR), false);
+
+    const std::string bus_path = root + "/bus/pci/devices";
+    int bus = ::open(bus_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int bus_error = bus < 0 ? errno : 0;
+    if (bus < 0 && bus_error != ENOENT) return fail(walk, failure(bus_path, bus_error), false);
+    std::vector<std::pair<std::uint64_t, std::string>> listed;
+    bool any_root = false;
+    bool whole = (bus < 0 || read_bus(walk, bus, bus_path, listed)) && walk_device_tree(walk, root, any_root);
+    std::sort(walk.functions.begin(), walk.functions.end());
+    std::sort(walk.classless.begin(), walk.classless.end());
+    auto holds = [](const auto& sorted, std::uint64_t key) {
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                   [](const auto& item, std::uint64_t k) { return item.first < k; });
+        return it != sorted.end() && it->first == key;
+    };
+
+    // The bus lists every function of the device tree: one missing from it is
+    // damage, or a function that comes or goes.
+    for (std::size_t i = 0; whole && i < walk.functions.size(); ++i) {
+        const auto& [key, path] = walk.functions[i];
+        if (!holds(listed, key)) {
+            whole = fail(walk, failure(path, format_line(trace_text::not_on_bus, {printable(bus_path)})), true);
+        }
+    }
+    // Then every function of the bus list that the tree did not read.
+    for (std::size_t i = 0; whole && i < listed.size(); ++i) {
+        const auto& [key, name] = listed[i];
+        if (holds(walk.functions, key)) continue;
+        auto it = std::lower_bound(walk.classless.begin(), walk.classless.end(), std::make_pair(key, std::string()));
+        if (it != walk.classless.end() && it->first == key) {
+            whole = fail(walk, failure(it->second + "/class", ENOENT), true);
+        } else {
+            whole = read_linked_function(walk, bus, bus_path, name, key);
+        }
+    }
+    if (bus >= 0) ::close(bus);
+    if (!whole) return false;
+    // No bus list is no PCI bus, and so no adapters; but not beside a PCI bus
+    // or a PCI root, where it is damage.
+    if (bus < 0 && (::stat((root + "/bus/pci").c_str(), &st) == 0 || errno != ENOENT || any_root)) {
+        return fail(walk, failure(bus_path, bus_error), false);
     }
     return true;
 }
 
 }  // namespace
 
-bool list_network_functions(const std::string& root, std::vector<PciFunction>& functions) {
-    struct stat st;
-    if (::stat((root + "/bus").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    const std::string devices = root + "/bus/pci/devices";
-    std::vector<std::string> names;
-    int error = 0;
-    bool listed = list_directory(devices, names, error);
-    if (!listed && error != ENOENT) return false;
-    // The bus lists every function of the device tree: one missing from it, or
-    // a list that is missing or empty beside them, is damage. No PCI bus means
-    // no adapters only where the device tree has no PCI either.
-    bool any_root = false;
-    std::vector<std::string> tree;
-    if (!find_pci_roots(root, any_root, tree)) return false;
-    if (!listed) return ::stat((root + "/bus/pci").c_str(), &st) != 0 && errno == ENOENT && !any_root;
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : tree) {
-        if (!std::binary_search(names.begin(), names.end(), name)) return false;
-    }
-    for (const std::string& name : names) {
-        PciFunction function{};
-        std::uint32_t device_class = 0;
-        const std::string dir = devices + "/" + name;
-        if (!parse_pci_address(name, function.address) ||
-            !read_hex_attribute(dir + "/class", 6, device_class)) {
-            return false;
-        }
-        if (device_class >> 16 != 0x02) continue;
-        function.ids_read = read_ids(dir, function.ids);
-        functions.push_back(function);
-    }
+bool list_network_functions(const std::string& root, std::vector<PciFunction>& functions, bool& moved,
+                            std::u16string& why) {
+    Walk walk;
+    bool whole = list(walk, root);
+    moved = walk.moved;
+    why = std::move(walk.why);
+    if (!whole) return false;
+    functions = std::move(walk.network);
     std::sort(functions.begin(), functions.end(),
               [](const PciFunction& a, const PciFunction& b) { return a.address < b.address; });
     return true;
@@ -151,22 +334,20 @@ bool parse_pci_address(std::string_view name, std::uint64_t& key) {
     if (colon1 == std::string_view::npos) return false;
     std::size_t colon2 = name.find(':', colon1 + 1);
     std::size_t dot = name.find('.', colon1 + 1);
-    if (colon2 == std::string_view::npos || dot == std::string_view::npos || dot < colon2) {
+    if (colon2 == std::string_view::npos || dot == std::string_view::npos || dot < colon2) return false;
+    std::string_view domain = name.substr(0, colon1), bus = name.substr(colon1 + 1, colon2 - colon1 - 1),
+                     slot = name.substr(colon2 + 1, dot - colon2 - 1), function = name.substr(dot + 1);
+    std::uint32_t d, b, s, f;
+    if (domain.size() < 4 || bus.size() != 2 || slot.size() != 2 || function.size() != 1 || !read_hex(domain, d) ||
+        !read_hex(bus, b) || !read_hex(slot, s) || !read_hex(function, f) || s > 0x1f || f > 7) {
         return false;
     }
-    std::uint32_t domain, bus, device, function;
-    if (!parse_hex(name.substr(0, colon1), 4, 8, domain) ||
-        !parse_hex(name.substr(colon1 + 1, colon2 - colon1 - 1), 2, 2, bus) ||
-        !parse_hex(name.substr(colon2 + 1, dot - colon2 - 1), 2, 2, device) ||
-        !parse_hex(name.substr(dot + 1), 1, 1, function) || device > 0x1f || function > 7) {
-        return false;
-    }
-    key = std::uint64_t{domain} << 16 | bus << 8 | device << 3 | function;
+    key = std::uint64_t{d} << 16 | b << 8 | s << 3 | f;
     return true;
 }
 
 bool parse_hex_attribute(std::string_view text, std::size_t digits, std::uint32_t& value) {
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     if (text.size() != digits + 2 || text[0] != '0' || text[1] != 'x') return false;
-    return parse_hex(text.substr(2), digits, digits, value);
+    return read_hex(text.substr(2), value);
 }
