@@ -153,6 +153,69 @@ TEST(KnownVariants, EveryOneIsSeenWithTheSystemDatabase) {
     EXPECT_GT(by_ids, 0u) << "the database lacks some: the IDs must decide there";
 }
 
+// Databases of 2019 to 2021 named the CNVi device IDs 8086:02f0 and 06f0, or
+// an AX201's subsystem under 02f0, after the 9462, though the subdevice tells
+// which module sits there. The IDs alone decide for a device that the known
+// variants list: every other module on those devices is clean, a 9462 is not,
+// and the trace shows the IDs where they overrule the words.
+TEST(KnownVariants, TheIdsOutrankADatabaseThatNamesTheDeviceAfterOneModel) {
+    const std::string classes = "C 02  Network controller\n\t80  Network controller\n";
+    struct Version {
+        const char* name;
+        std::string intel_block;  // the lines under "8086  Intel Corporation"
+    };
+    const Version versions[] = {
+        {"2019.12.01 to 2020.08.19", "\t02f0  Wireless-AC 9462\n"},
+        {"2020.08.19", "\t02f0  Wireless-AC 9462\n\t06f0  Wireless-AC 9462/9560\n"},
+        {"2021.04.26 to 2021.07.02", "\t02f0  Comet Lake PCH-LP CNVi WiFi\n\t\t8086 4070  Wireless-AC 9462 80MHz\n"
+                                     "\t06f0  Comet Lake PCH CNVi WiFi\n"},
+    };
+    struct Module {
+        const char* name;
+        std::uint16_t subdevice;
+    };
+    const Module modules[] = {{"9560", 0x0034}, {"9461", 0x0060}, {"AX201", 0x4070}, {"9462", 0x02a4}};
+    const std::string database = scratch("older.ids"), records = scratch("older.umockdev");
+    for (const Version& version : versions) {
+        const std::string text = "8086  Intel Corporation\n" + version.intel_block + classes;
+        std::ofstream(database, std::ios::binary) << text;
+        auto names = [&](std::uint16_t device, std::uint16_t subdevice) {
+            auto got = reference::lookup({{0x8086, device, 0x8086, subdevice}}, text);
+            EXPECT_TRUE(got.has_value());
+            const reference::Entry& e = got->at(0);
+            char id[8];
+            std::snprintf(id, sizeof id, "%04x", device);
+            return e.vendor + " " + (e.has_device ? e.device : "Device " + std::string(id)) +
+                   (e.has_subsystem ? " (" + e.subsystem + ")" : "");
+        };
+        for (std::uint16_t device : {0x02f0, 0x06f0}) {
+            for (const Module& module : modules) {
+                if (module.subdevice == 0x02a4 && device == 0x06f0) continue;
+                char ids[160], hardware_id[64];
+                std::snprintf(ids, sizeof ids,
+                              "A: vendor=0x8086\\n\nA: device=0x%04x\\n\nA: subsystem_vendor=0x8086\\n\n"
+                              "A: subsystem_device=0x%04x\\n\n",
+                              device, module.subdevice);
+                std::snprintf(hardware_id, sizeof hardware_id, "PCI\\VEN_8086&DEV_%04X&SUBSYS_%04X8086", device,
+                              module.subdevice);
+                std::ofstream(records, std::ios::binary)
+                    << "P: /devices/pci0000:00/0000:00:14.3\nE: SUBSYSTEM=pci\nA: class=0x028000\\n\n" << ids;
+                const std::string description = names(device, module.subdevice);
+                const bool words = description.find("Intel") != std::string::npos &&
+                                   description.find("9462") != std::string::npos;
+                const bool blacklisted = module.subdevice == 0x02a4;
+                const std::string shown = words != blacklisted ? "Hardware ID: " + std::string(hardware_id) + "\n" : "";
+                const std::string expected = listing + "#1: " + description + "\n" + shown +
+                                             (blacklisted ? "Blacklisted device (Intel, 9462) detected.\n0" : "Success\n1");
+                CommandResult got = run_program("--records " + shell_word(records) + " --database " + shell_word(database),
+                                                "/v");
+                EXPECT_EQ(got.output, expected) << version.name << ", " << module.name << " on " << std::hex << device;
+                EXPECT_EQ(got.status, blacklisted ? 0 : 1) << version.name << ", " << module.name;
+            }
+        }
+    }
+}
+
 #ifdef STATIC_PROGRAM
 // The shipped program needs nothing of the system: in an empty root that holds
 // only it, a fake sysfs and a database, it answers as it does outside.

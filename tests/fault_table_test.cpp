@@ -269,6 +269,63 @@ TEST(FaultTable, AReaderThatLeavesDoesNotChangeTheExitStatus) {
     }
 }
 
+// A bus that changes while it is read (SR-IOV, Thunderbolt, hot-plug): the
+// kernel makes a function's folder and attributes, then its bus link, and
+// takes them away in the other order. A function that comes and goes every
+// 10 ms leaves every one of 300 scans whole, with it or without it.
+TEST(FaultTable, ABusThatChangesIsReadAgain) {
+    const std::string changer = scratch("changer.sh");
+    std::ofstream(changer, std::ios::binary) <<
+        // The fake sysfs's own folder, not /sys: a rename across the bind mount
+        // would copy, and no attribute of sysfs is ever seen half written.
+        "dir=$SYS/devices/pci0000:00/0000:00:10.1 link=$SYS/bus/pci/devices/0000:00:10.1\n"
+        "attributes='class vendor device subsystem_vendor subsystem_device'\n"
+        "mkdir \"$WORK/stage\"\n"
+        "set -- 0x020000 0x8086 0x1520 0x8086 0x0000\n"
+        "for a in $attributes; do echo \"$1\" >\"$WORK/stage/$a\"; shift; done\n"
+        "while :; do\n"
+        "  mkdir \"$dir\"\n"
+        "  for a in $attributes; do cp \"$WORK/stage/$a\" \"$WORK/$a\"; mv \"$WORK/$a\" \"$dir/$a\"; done\n"
+        "  ln -s ../../../devices/pci0000:00/0000:00:10.1 \"$link\"\n"
+        "  sleep 0.01\n"
+        "  rm \"$link\"\n"
+        "  for a in $attributes; do rm \"$dir/$a\"; done\n"
+        "  rmdir \"$dir\"\n"
+        "  sleep 0.01\n"
+        "done\n";
+    const std::string records = scratch("changing.umockdev"), db = scratch("changing.ids");
+    std::ofstream(records, std::ios::binary) << ethernet;
+    std::ofstream(db, std::ios::binary) << database;
+    // Each run's output, then its exit status, each closed by a record separator.
+    const std::string runs = "for i in $(seq 300); do '" + std::string(ADAPTER_CHECK) +
+                             "' /v; printf \"\\036%d\\036\" $?; done";
+    CommandResult got = run_command(in_fake_system("--records '" + records + "' --database '" + db +
+                                                       "' --background '" + changer + "'",
+                                                   "sh -c '" + [&] {
+                                                       std::string quoted;
+                                                       for (char c : runs) quoted += c == '\'' ? "'\\''" : std::string(1, c);
+                                                       return quoted;
+                                                   }() + "'"));
+    const std::string without = clean_i219,
+                      with = listing + "#1: Intel Corporation I350 Ethernet Controller Virtual Function\n#2: " + i219 +
+                             "\nSuccess\n1";
+    std::size_t seen_with = 0, seen_without = 0, scans = 0;
+    for (std::size_t at = 0; at < got.output.size(); ++scans) {
+        std::size_t end = got.output.find('\036', at), status_end = got.output.find('\036', end + 1);
+        ASSERT_NE(status_end, std::string::npos) << got.output.substr(at);
+        std::string output = got.output.substr(at, end - at), status = got.output.substr(end + 1, status_end - end - 1);
+        EXPECT_TRUE(output == with || output == without) << output;
+        EXPECT_EQ(status, "1") << output;
+        seen_with += output == with;
+        seen_without += output == without;
+        at = status_end + 1;
+    }
+    EXPECT_EQ(scans, 300u);
+    EXPECT_EQ(seen_with + seen_without, 300u);
+    EXPECT_GT(seen_with, 0u) << "the function was never seen: nothing changed";
+    EXPECT_GT(seen_without, 0u) << "the function was always seen: nothing changed";
+}
+
 // SR-IOV hosts have hundreds of network functions: all are examined, in address
 // order, and the database is opened once.
 TEST(FaultTable, HundredsOfAdaptersAreAllExamined) {

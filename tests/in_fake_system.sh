@@ -15,11 +15,15 @@
 #                       there; "notdir": a file in place of its folder
 #     --tweak SCRIPT    shell code run on the fake trees first, with $SYS the
 #                       fake sysfs, $DB the database file and $FIRST the first
+#     --background FILE a shell script run in the background, in the
+#                       namespace, while COMMAND runs, and stopped after it;
+#                       /sys is the fake sysfs there, and $SYS its folder,
+#                       $WORK a scratch folder on the same file system
 #     --chroot          run COMMAND (a static program) in an empty root that
 #                       holds only it, the fake sysfs and the database
 set -eu
 
-records='' database='' first='' paths='' tweak='' chroot=0
+records='' database='' first='' paths='' tweak='' background='' chroot=0
 while [ $# -gt 0 ]; do
   case $1 in
     --records) records=$2; shift 2 ;;
@@ -27,6 +31,7 @@ while [ $# -gt 0 ]; do
     --paths) paths=$2; shift 2 ;;
     --first-database) first=$2; shift 2 ;;
     --tweak) tweak=$2; shift 2 ;;
+    --background) background=$2; shift 2 ;;
     --chroot) chroot=1; shift ;;
     --) shift; break ;;
     *) echo "in_fake_system.sh: unknown option $1" >&2; exit 2 ;;
@@ -63,7 +68,9 @@ else ns='unshare --map-root-user --mount --propagation private'; fi
 # Inside: hide every database directory under an empty tmpfs (a file cannot be
 # made absent), then put the fixture at the last path whose directory is now
 # one of those, so that every path before it is absent.
-export SYS DB FIRST paths database first chroot work
+WORK=$work/scratch
+mkdir "$WORK"
+export SYS DB FIRST WORK paths database first chroot work background
 status=0
 $ns sh -eu -c '
   mount --bind "$SYS" /sys
@@ -104,6 +111,13 @@ $ns sh -eu -c '
     shift
     exec chroot "$root" /program "$@"
   fi
-  exec "$@"
+  [ -n "$background" ] || exec "$@"
+  sh "$background" &
+  changer=$!
+  status=0
+  "$@" || status=$?
+  kill "$changer" 2>/dev/null || true
+  wait "$changer" 2>/dev/null || true
+  exit $status
 ' sh "$@" || status=$?
 exit $status
