@@ -275,24 +275,7 @@ TEST(FaultTable, AReaderThatLeavesDoesNotChangeTheExitStatus) {
 // 10 ms leaves every one of 300 scans whole, with it or without it.
 TEST(FaultTable, ABusThatChangesIsReadAgain) {
     const std::string changer = scratch("changer.sh");
-    std::ofstream(changer, std::ios::binary) <<
-        // The fake sysfs's own folder, not /sys: a rename across the bind mount
-        // would copy, and no attribute of sysfs is ever seen half written.
-        "dir=$SYS/devices/pci0000:00/0000:00:10.1 link=$SYS/bus/pci/devices/0000:00:10.1\n"
-        "attributes='class vendor device subsystem_vendor subsystem_device'\n"
-        "mkdir \"$WORK/stage\"\n"
-        "set -- 0x020000 0x8086 0x1520 0x8086 0x0000\n"
-        "for a in $attributes; do echo \"$1\" >\"$WORK/stage/$a\"; shift; done\n"
-        "while :; do\n"
-        "  mkdir \"$dir\"\n"
-        "  for a in $attributes; do cp \"$WORK/stage/$a\" \"$WORK/$a\"; mv \"$WORK/$a\" \"$dir/$a\"; done\n"
-        "  ln -s ../../../devices/pci0000:00/0000:00:10.1 \"$link\"\n"
-        "  sleep 0.01\n"
-        "  rm \"$link\"\n"
-        "  for a in $attributes; do rm \"$dir/$a\"; done\n"
-        "  rmdir \"$dir\"\n"
-        "  sleep 0.01\n"
-        "done\n";
+    std::ofstream(changer, std::ios::binary) << "exec '" BUS_CHANGER "' \"$SYS\" 0000:00:10.1 10\n";
     const std::string records = scratch("changing.umockdev"), db = scratch("changing.ids");
     std::ofstream(records, std::ios::binary) << ethernet;
     std::ofstream(db, std::ios::binary) << database;

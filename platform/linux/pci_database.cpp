@@ -18,15 +18,12 @@
 
 namespace {
 
-// Four, or two, hex digits at `s` as a number, or -1.
+// Four, or two, hex digits at `s` as a number, or a negative one: a digit
+// that is none is -1, and shifted left it stays negative, so does the whole.
 inline int hex4_at(const char* s) {
-    int a = hex_digit(s[0]), b = hex_digit(s[1]), c = hex_digit(s[2]), d = hex_digit(s[3]);
-    return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
+    return hex_digit(s[0]) * 4096 | hex_digit(s[1]) * 256 | hex_digit(s[2]) * 16 | hex_digit(s[3]);
 }
-inline int hex2_at(const char* s) {
-    int a = hex_digit(s[0]), b = hex_digit(s[1]);
-    return (a | b) < 0 ? -1 : a << 4 | b;
-}
+inline int hex2_at(const char* s) { return hex_digit(s[0]) * 16 | hex_digit(s[1]); }
 
 // `s` is an ID of `digits` at `at`, then two blanks and a name.
 bool entry_at(std::string_view s, std::size_t at, std::size_t digits, std::uint16_t& id) {
@@ -53,10 +50,15 @@ struct Name {
 // Where the scan stands, and what it keeps for the queries.
 struct Scan {
     enum class Part { before_vendors, vendors, classes } part = Part::before_vendors;
-    std::uint64_t line = 0;  // the number of the last line taken
+    std::uint64_t line = 0;  // the number of the line taken, where it needs more than its shape
     int last_vendor = -1;
     std::uint16_t device = 0;  // of the last device line
     bool device_seen = false, vendor_needed = false, device_needed = false, subclass_seen = false;
+    // The lines that need no more than their shape now, as one mask: a
+    // subsystem line where a device was seen and is not needed, a device
+    // line in the block of a vendor that is not needed.
+    static constexpr unsigned quick_subsystem = 1, quick_device = 2;
+    unsigned quick = 0;
 
     std::vector<std::uint64_t> keys;  // the queries' IDs, sorted, each once
     std::bitset<65536> vendors;       // needed
@@ -88,6 +90,7 @@ bool fault(Scan& s, std::u16string_view format, std::initializer_list<std::u16st
 // any length linear in its lines.
 bool end_device_block(Scan& s) {
     std::vector<std::uint64_t>& listed = s.subsystems_listed;
+    if (listed.empty()) return true;
     bool ascending = s.subsystems_ascending;
     s.subsystems_ascending = true;
     if (ascending) {
@@ -131,6 +134,7 @@ bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
     s.last_vendor = id;
     s.device_seen = s.device_needed = false;
     s.vendor_needed = s.vendors[id];
+    s.quick = s.vendor_needed ? 0 : Scan::quick_device;
     if (!s.vendor_needed) return true;
     s.vendor_first = first_key(s, 0, s.keys.size(), ids_key(id, 0, 0, 0));
     s.vendor_end = first_key(s, s.vendor_first, s.keys.size(), ids_key(id, 0xffff, 0xffff, 0xffff) + 1);
@@ -147,12 +151,16 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
     s.device_seen = true;
     s.device = id;
     s.device_needed = false;
-    if (!s.vendor_needed) return true;
+    if (!s.vendor_needed) {
+        s.quick = Scan::quick_device | Scan::quick_subsystem;
+        return true;
+    }
     // Only a needed vendor's devices are checked for twins: elsewhere a twin changes no answer.
     if (s.devices_listed[id]) {
         return fault(s, trace_text::device_twice, {hex4(static_cast<std::uint16_t>(s.last_vendor), false), hex4(id, false)});
     }
     s.devices_listed.set(id);
+    s.quick = s.devices_needed[id] ? 0 : Scan::quick_subsystem;
     if (!s.devices_needed[id]) return true;
     s.device_needed = true;
     auto vendor = static_cast<std::uint16_t>(s.last_vendor);
@@ -191,7 +199,7 @@ bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, s
     return true;
 }
 
-bool take_classified(Scan& s, const PciLine& line) {
+__attribute__((noinline)) bool take_classified(Scan& s, const PciLine& line) {
     switch (line.kind) {
     case PciLineKind::blank:
         return true;
@@ -205,6 +213,7 @@ bool take_classified(Scan& s, const PciLine& line) {
         if (!end_device_block(s)) return false;
         s.part = Scan::Part::classes;
         s.vendor_needed = s.device_seen = s.device_needed = s.subclass_seen = false;
+        s.quick = 0;
         return true;
     case PciLineKind::subclass:
         if (s.part != Scan::Part::classes) return fault(s, trace_text::subclass_outside_classes, {hex2(line.id)});
@@ -221,74 +230,131 @@ bool take_classified(Scan& s, const PciLine& line) {
     return fault(s, s.line, std::u16string(trace_text::not_an_entry));
 }
 
-// One line, without its line feed. The shapes that make most of the file are
-// told here at once; the rest, and what these checks refuse, as any line is.
-bool take_line(Scan& s, const char* p, std::size_t length) {
-    ++s.line;
-    std::size_t n = length;
-    if (n > 0 && (p[n - 1] == '\r' || p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
-    if (n > 13 && p[0] == '\t' && p[1] == '\t' && p[6] == ' ' && p[11] == ' ' && p[12] == ' ') {
-        int subvendor = hex4_at(p + 2), subdevice = hex4_at(p + 7);
-        if ((subvendor | subdevice) >= 0) {
-            return take_subsystem(s, static_cast<std::uint16_t>(subvendor), static_cast<std::uint16_t>(subdevice),
-                                  {p + 13, n - 13});
-        }
-    } else if (n > 7 && p[0] == '\t' && p[5] == ' ' && p[6] == ' ') {
-        int id = hex4_at(p + 1);
-        if (id >= 0) return take_device(s, static_cast<std::uint16_t>(id), {p + 7, n - 7});
-    } else if (n > 0 && p[0] == '#') {
+// One blank or tab, or a CR, that ends a line is not part of it.
+inline bool trailing(char c) {
+    auto u = static_cast<unsigned char>(c);
+    constexpr std::uint64_t blanks = std::uint64_t{1} << ' ' | 1 << '\t' | 1 << '\r';
+    return (u < 64) & static_cast<bool>(blanks >> (u & 63) & 1);
+}
+
+// Which of the 16 bytes at `p` are hex digits (bits 0 to 15), blanks (16 to
+// 31) and tabs (32 to 47): the common shapes are told from these at once.
+template <LineEnds ends>
+inline std::uint64_t shape_of(const char* p) {
+#ifdef __SSE2__
+    if constexpr (ends == LineEnds::vector) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Setting bit 5 turns 'A'-'F' into 'a'-'f' and leaves the digits as they
+        // are. A byte is in [low, low + n) when byte - low + 0x80, as a signed
+        // byte, is below n - 128: one add and one compare a range.
+        __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+        __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                       _mm_set1_epi8(static_cast<char>(10 - 128)));
+        __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                        _mm_set1_epi8(static_cast<char>(6 - 128)));
+        auto bits = [](__m128i m) { return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))}; };
+        return bits(_mm_or_si128(digit, letter)) | bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) << 16 |
+               bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))) << 32;
+    }
+#endif
+    std::uint64_t shape = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+        shape |= std::uint64_t{hex_digit(p[i]) >= 0} << i | std::uint64_t{p[i] == ' '} << (16 + i) |
+                 std::uint64_t{p[i] == '\t'} << (32 + i);
+    }
+    return shape;
+}
+
+// The shapes as those bits: where the hex digits, blanks and tabs must stand.
+constexpr std::uint64_t shape_bits(unsigned hex, unsigned blanks, unsigned tabs) {
+    return hex | std::uint64_t{blanks} << 16 | std::uint64_t{tabs} << 32;
+}
+constexpr std::uint64_t subsystem_shape = shape_bits(0x7bc, 0x1840, 0x3);  // "\t\tssss dddd  name"
+constexpr std::uint64_t device_shape = shape_bits(0x1e, 0x60, 0x1);        // "\tdddd  name"
+constexpr std::uint64_t vendor_shape = shape_bits(0xf, 0x30, 0);           // "vvvv  name"
+
+// One line, without its line feed; `p` has 16 bytes to read, whatever its
+// length. The shapes that make most of the file are told here at once, and
+// where nobody needs them only their order is checked: a subsystem of a
+// device that was seen, a device of a vendor that was seen. Those two are
+// told apart without a branch, since they follow each other in no order the
+// processor could learn. The rest, and what these checks refuse, are taken
+// as any line is.
+template <LineEnds ends>
+__attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t& line, const char* p, std::size_t length) {
+    ++line;
+    std::uint64_t shape = shape_of<ends>(p);
+    // The name must be there without the one trailing blank, tab or CR.
+    bool subsystem = ((shape & subsystem_shape) == subsystem_shape) & (length > 14 || (length == 14 && !trailing(p[13])));
+    bool device = ((shape & device_shape) == device_shape) & (length > 8 || (length == 8 && !trailing(p[7])));
+    if ((static_cast<unsigned>(subsystem) | static_cast<unsigned>(device) << 1) & s.quick) {
+        s.device_seen = true;
+        s.quick |= Scan::quick_subsystem;
         return true;
-    } else if (n > 6 && p[4] == ' ' && p[5] == ' ') {
-        int id = hex4_at(p);
-        if (id >= 0) return take_vendor(s, static_cast<std::uint16_t>(id), {p + 6, n - 6});
+    }
+    s.line = line;
+    std::size_t n = length - ((length > 0) & trailing(p[length - 1]));
+    if (subsystem) {
+        return take_subsystem(s, static_cast<std::uint16_t>(hex4_at(p + 2)), static_cast<std::uint16_t>(hex4_at(p + 7)),
+                              {p + 13, n - 13});
+    }
+    if (device) return take_device(s, static_cast<std::uint16_t>(hex4_at(p + 1)), {p + 7, n - 7});
+    if (n > 0 && p[0] == '#') return true;
+    if ((shape & vendor_shape) == vendor_shape && n > 6) {
+        return take_vendor(s, static_cast<std::uint16_t>(hex4_at(p)), {p + 6, n - 6});
     }
     return take_classified(s, classify_pci_ids_line({p, length}));
 }
 
-// The line feeds and the NUL bytes of 64 bytes, one bit each.
+// The line feeds of 64 bytes, one bit each, and whether they hold a NUL byte.
 struct Marks {
-    std::uint64_t line_ends, nuls;
+    std::uint64_t line_ends;
+    bool nul;
 };
 
-Marks marks_plain(const char* p) {
-    Marks m{0, 0};
-    for (int i = 0; i < 64; ++i) {
-        m.line_ends |= std::uint64_t{p[i] == '\n'} << i;
-        m.nuls |= std::uint64_t{p[i] == '\0'} << i;
-    }
-    return m;
+std::uint64_t bits_of(const char* p, char c) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) bits |= std::uint64_t{p[i] == c} << i;
+    return bits;
 }
 
-Marks marks(const char* p, LineEnds ends) {
+template <LineEnds ends>
+inline Marks marks(const char* p) {
 #ifdef __SSE2__
-    if (ends == LineEnds::vector) {
+    if constexpr (ends == LineEnds::vector) {
         const __m128i line_feed = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-        Marks m{0, 0};
-        for (int i = 0; i < 4; ++i) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            m.line_ends |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)))}
-                           << (16 * i);
-            m.nuls |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))} << (16 * i);
-        }
-        return m;
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+        auto mask = [&](__m128i v) {
+            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)))};
+        };
+        __m128i nuls = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(d, zero)));
+        return {mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48, _mm_movemask_epi8(nuls) != 0};
     }
 #endif
-    static_cast<void>(ends);
-    return marks_plain(p);
+    return {bits_of(p, '\n'), bits_of(p, '\0') != 0};
 }
 
 // Every line of the file at `fd`, read in pieces: at most pci_ids_max_line
 // bytes each and pci_ids_max_bytes in all, with no NUL byte.
-bool scan_lines(Scan& s, int fd, std::size_t piece, LineEnds ends) {
-    // A partial line, a piece, and room for the last 64 bytes' marks.
-    std::vector<char> buffer(pci_ids_max_line + piece + 64);
-    char* b = buffer.data();
-    std::size_t held = 0;  // the bytes of a partial line at the buffer's start
+template <LineEnds ends>
+bool scan_lines(Scan& s, int fd, std::size_t piece) {
+    // Room for a partial line, then a piece, read at a 64-byte boundary (the
+    // kernel copies fastest so), then room for the last 64 bytes' marks and a
+    // line's first 16 bytes.
+    constexpr std::size_t reserve = (pci_ids_max_line + 63) / 64 * 64;
+    std::vector<char> buffer(reserve + piece + 128);
+    char* b = buffer.data() + (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64) % 64 + reserve;
+    std::size_t held = 0;  // the bytes of a partial line, just before b
     std::uint64_t total = 0;
+    std::uint64_t line = 0;  // kept here, and given to the scan only where a line needs more than its shape
     for (;;) {
         ssize_t n;
         do {
-            n = ::read(fd, b + held, piece);
+            n = ::read(fd, b, piece);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
             std::string_view text = std::strerror(errno);
@@ -297,30 +363,28 @@ bool scan_lines(Scan& s, int fd, std::size_t piece, LineEnds ends) {
         if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
         if (total > pci_ids_max_bytes) return fault(s, 0, std::u16string(trace_text::database_too_large));
-        std::size_t end = held + static_cast<std::size_t>(n), start = 0;
-        for (std::size_t at = held; at < end; at += 64) {
-            Marks m = marks(b + at, ends);
-            if (end - at < 64) {
-                std::uint64_t inside = (std::uint64_t{1} << (end - at)) - 1;
-                m.line_ends &= inside;
-                m.nuls &= inside;
-            }
-            std::uint64_t before_nul = m.nuls != 0 ? (m.nuls & (~m.nuls + 1)) - 1 : ~std::uint64_t{0};
-            for (std::uint64_t e = m.line_ends & before_nul; e != 0; e &= e - 1) {
-                std::size_t line_end = at + static_cast<std::size_t>(__builtin_ctzll(e));
-                if (line_end - start > pci_ids_max_line) {
-                    return fault(s, s.line + 1, std::u16string(trace_text::line_too_long));
-                }
-                if (!take_line(s, b + start, line_end - start)) return false;
+        const char* start = b - held;
+        const char* end = b + n;
+        for (const char* at = b; at < end; at += 64) {
+            Marks m = marks<ends>(at);
+            std::uint64_t inside = end - at < 64 ? (std::uint64_t{1} << (end - at)) - 1 : ~std::uint64_t{0};
+            std::uint64_t nuls = m.nul ? bits_of(at, '\0') & inside : 0;
+            // The lines before the first NUL byte are taken; it refuses the file at its own line.
+            std::uint64_t before_nul = nuls != 0 ? (nuls & (~nuls + 1)) - 1 : ~std::uint64_t{0};
+            for (std::uint64_t e = m.line_ends & inside & before_nul; e != 0; e &= e - 1) {
+                const char* line_end = at + __builtin_ctzll(e);
+                auto length = static_cast<std::size_t>(line_end - start);
+                if (length > pci_ids_max_line) return fault(s, line + 1, std::u16string(trace_text::line_too_long));
+                if (!take_line<ends>(s, line, start, length)) return false;
                 start = line_end + 1;
             }
-            if (m.nuls != 0) return fault(s, s.line + 1, std::u16string(trace_text::nul_byte));
+            if (nuls != 0) return fault(s, line + 1, std::u16string(trace_text::nul_byte));
         }
-        held = end - start;
-        if (held > pci_ids_max_line) return fault(s, s.line + 1, std::u16string(trace_text::line_too_long));
-        std::memmove(b, b + start, held);
+        held = static_cast<std::size_t>(end - start);
+        if (held > pci_ids_max_line) return fault(s, line + 1, std::u16string(trace_text::line_too_long));
+        std::memmove(b - held, start, held);
     }
-    return held == 0 || take_line(s, b, held);
+    return held == 0 || take_line<ends>(s, line, b - held, held);
 }
 
 // A needed name as it is shown; one that is not UTF-8 cannot be.
@@ -341,7 +405,10 @@ bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNa
     s.vendor_names.resize(s.keys.size());
     s.device_names.resize(s.keys.size());
     s.subsystem_names.resize(s.keys.size());
-    if (!scan_lines(s, fd, piece, ends)) return false;
+    if (!(ends == LineEnds::vector ? scan_lines<LineEnds::vector>(s, fd, piece)
+                                   : scan_lines<LineEnds::plain>(s, fd, piece))) {
+        return false;
+    }
     // A whole database ends in its list of device classes: without it, it was cut.
     if (s.part != Scan::Part::classes) return fault(s, 0, std::u16string(trace_text::database_cut));
 

@@ -39,8 +39,15 @@ std::u16string error_text(int error) {
 
 std::u16string failure(std::string_view place, int error) { return failure(place, error_text(error)); }
 
+// A folder's entries, as getdents64 writes them. The buffer keeps its size
+// from one folder to the next, so that it is neither cleared nor grown again.
+struct Listing {
+    std::vector<char> bytes;
+    std::size_t size = 0;
+};
+
 struct Walk {
-    std::vector<std::vector<char>> listings;  // one buffer for each depth of the tree
+    std::vector<Listing> listings;            // one for each depth of the tree
     std::vector<PciFunction> network;         // every network function read
     std::vector<std::pair<std::uint64_t, std::string>> functions;  // every function of the device tree
     std::vector<std::pair<std::uint64_t, std::string>> classless;  // folders named as functions, without a class
@@ -54,31 +61,30 @@ bool fail(Walk& walk, std::u16string why, bool moved) {
     return false;
 }
 
-// The entries of the folder open at `fd`, as getdents64 writes them; 0 or an errno.
-int list_folder(int fd, std::vector<char>& bytes) {
-    std::size_t used = 0;
+// The entries of the folder open at `fd`; 0 or an errno.
+int list_folder(int fd, Listing& listing) {
+    listing.size = 0;
     for (;;) {
-        if (bytes.size() - used < 16384) bytes.resize(used + 32768);
-        ssize_t n = ::getdents64(fd, bytes.data() + used, bytes.size() - used);
+        // Room for a few long names at least; a function's folder takes a few KiB.
+        if (listing.bytes.size() - listing.size < 2048) listing.bytes.resize(2 * listing.bytes.size() + 4096);
+        ssize_t n = ::getdents64(fd, listing.bytes.data() + listing.size, listing.bytes.size() - listing.size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int error = errno;
-            bytes.clear();
+            listing.size = 0;
             return error;
         }
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
+        if (n == 0) return 0;
+        listing.size += static_cast<std::size_t>(n);
     }
-    bytes.resize(used);
-    return 0;
 }
 
 // Calls `visit` with each entry's name and type, but for "." and "..". Where
 // the file system gives no type, it is asked for one, without following links.
 template <typename Visit>
-void for_each_entry(int fd, const std::vector<char>& bytes, Visit visit) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        const auto* entry = reinterpret_cast<const dirent64*>(bytes.data() + at);
+void for_each_entry(int fd, const Listing& listing, Visit visit) {
+    for (std::size_t at = 0; at < listing.size;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(listing.bytes.data() + at);
         at += entry->d_reclen;
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
@@ -155,7 +161,7 @@ bool read_function(Walk& walk, int fd, const std::string& path, std::uint64_t ad
 // Enters no file and follows no link.
 bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_t* address, std::size_t depth) {
     if (walk.listings.size() <= depth) walk.listings.resize(depth + 1);
-    std::vector<char>& listing = walk.listings[depth];
+    Listing& listing = walk.listings[depth];
     if (int error = list_folder(fd, listing)) return fail(walk, failure(path, error), vanished(error));
     unsigned char types[attribute_count];
     std::fill(std::begin(types), std::end(types), missing);
@@ -203,7 +209,9 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
     const std::string path = bus_path + "/" + name;
     int fd = ::openat(bus, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return fail(walk, failure(path, errno), vanished(errno));
-    std::vector<char> listing;
+    // The tree walk is done with its buffers.
+    if (walk.listings.empty()) walk.listings.resize(1);
+    Listing& listing = walk.listings[0];
     int error = list_folder(fd, listing);
     unsigned char types[attribute_count];
     std::fill(std::begin(types), std::end(types), missing);
@@ -222,7 +230,7 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
 // entry is no PCI address.
 bool read_bus(Walk& walk, int bus, const std::string& bus_path,
               std::vector<std::pair<std::uint64_t, std::string>>& listed) {
-    std::vector<char> listing;
+    Listing listing;
     if (int error = list_folder(bus, listing)) return fail(walk, failure(bus_path, error), vanished(error));
     bool whole = true;
     for_each_entry(bus, listing, [&](std::string_view name, unsigned char) {
@@ -242,7 +250,7 @@ bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
     const std::string devices = root + "/devices";
     int fd = ::open(devices.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || fail(walk, failure(devices, errno), false);
-    std::vector<char> listing;
+    Listing listing;
     int error = list_folder(fd, listing);
     std::vector<std::string> roots;
     for_each_entry(fd, listing, [&](std::string_view name, unsigned char type) {
@@ -266,14 +274,14 @@ bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
 
 bool list(Walk& walk, const std::string& root) {
     struct stat st;
-    const std::string bus_root = root + "/bus";
-    if (::stat(bus_root.c_str(), &st) != 0) return fail(walk, failure(bus_root, errno), false);
-    if (!S_ISDIR(st.st_mode)) return fail(walk, failure(bus_root, ENOTDIR), false);
-
     const std::string bus_path = root + "/bus/pci/devices";
     int bus = ::open(bus_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int bus_error = bus < 0 ? errno : 0;
     if (bus < 0 && bus_error != ENOENT) return fail(walk, failure(bus_path, bus_error), false);
+    // Without a bus list, a sysfs must show its buses at least.
+    const std::string bus_root = root + "/bus";
+    if (bus < 0 && ::stat(bus_root.c_str(), &st) != 0) return fail(walk, failure(bus_root, errno), false);
+    if (bus < 0 && !S_ISDIR(st.st_mode)) return fail(walk, failure(bus_root, ENOTDIR), false);
     std::vector<std::pair<std::uint64_t, std::string>> listed;
     bool any_root = false;
     bool whole = (bus < 0 || read_bus(walk, bus, bus_path, listed)) && walk_device_tree(walk, root, any_root);
