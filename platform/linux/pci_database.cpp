@@ -293,7 +293,8 @@ __attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t& lin
         return true;
     }
     s.line = line;
-    std::size_t n = length - ((length > 0) & trailing(p[length - 1]));
+    // An empty line looks at its own place, one of the 16 bytes it may read.
+    std::size_t n = length - ((length > 0) & trailing(p[length - (length > 0)]));
     if (subsystem) {
         return take_subsystem(s, static_cast<std::uint16_t>(hex4_at(p + 2)), static_cast<std::uint16_t>(hex4_at(p + 7)),
                               {p + 13, n - 13});
