@@ -10,6 +10,7 @@
 
 #include "pci_database.h"
 #include "pci_names.h"
+#include "reference_pci_ids.h"
 #include "text.h"
 
 namespace {
@@ -438,6 +439,33 @@ TEST(PciIds, EveryPositionOfEveryLineShape) {
     EXPECT_EQ(classify_pci_ids_line("\t\t# 1234 5678  commented").kind, PciLineKind::blank);
     EXPECT_EQ(classify_pci_ids_line("8086  name\r\r").kind, PciLineKind::vendor) << "only one CR goes";
     EXPECT_EQ(classify_pci_ids_line("\r\r").kind, PciLineKind::bad);
+}
+
+// Every byte value at every place before the name of each line shape, in a
+// database that needs the line: the scan, with either way of finding line
+// ends, accepts or refuses it as the plain reference reading does.
+TEST(PciIds, EveryByteAtEveryPlaceOfEveryShapeAsTheReferenceReadsIt) {
+    const std::string lines[] = {"10ec  Realtek", "\tc821  RTL8821CE", "\t\t17aa 0001  Board", "C 02  Network",
+                                 "\t80  Network controller", "\t\t00  prog-if"};
+    for (std::size_t which = 0; which < std::size(lines); ++which) {
+        for (std::size_t at = 0; at < lines[which].size() - 1; ++at) {
+            for (int byte = 1; byte < 256; ++byte) {
+                if (byte == '\n') continue;
+                std::string changed[std::size(lines)];
+                std::copy(std::begin(lines), std::end(lines), changed);
+                changed[which][at] = static_cast<char>(byte);
+                std::string text;
+                for (const std::string& line : changed) text += line + "\n";
+                const PciIds query = device(0x10ec, 0xc821, 0x17aa, 0x0001);
+                bool expected = reference::lookup({{0x10ec, 0xc821, 0x17aa, 0x0001}}, text).has_value();
+                std::vector<std::string> vector = describe({query}, text, pci_ids_piece, LineEnds::vector);
+                std::vector<std::string> plain = describe({query}, text, pci_ids_piece, LineEnds::plain);
+                ASSERT_EQ(vector, plain) << which << ":" << at << " byte " << byte;
+                ASSERT_EQ(vector[0].compare(0, 8, "pci.ids:") != 0, expected) << which << ":" << at << " byte " << byte
+                                                                              << ": " << vector[0];
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -244,12 +244,13 @@ inline std::uint64_t shape_of(const char* p) {
 #ifdef __SSE2__
     if constexpr (ends == LineEnds::vector) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Setting bit 5 turns 'A'-'F' into 'a'-'f' and leaves the digits as they
-        // are. A byte is in [low, low + n) when byte - low + 0x80, as a signed
-        // byte, is below n - 128: one add and one compare a range.
-        __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-        __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+        // A byte is in [low, low + n) when byte - low + 0x80, as a signed byte,
+        // is below n - 128: one add and one compare a range. Setting bit 5
+        // turns 'A'-'F' into 'a'-'f', for the letters only: it would make
+        // digits of control bytes too.
+        __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
                                        _mm_set1_epi8(static_cast<char>(10 - 128)));
+        __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
         __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
                                         _mm_set1_epi8(static_cast<char>(6 - 128)));
         auto bits = [](__m128i m) { return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))}; };
