@@ -1,6 +1,8 @@
-/* Times whole commands in turn, A B C A B C ..., so that the machine's drift
- * falls on every command alike: the wall time of each run from its start to
- * its reaping, and each command's median and lowest; then its peak memory,
+/* Times whole commands in turn, so that the machine's drift falls on every
+ * command alike: each round runs every command once, in an order of its own
+ * (a shuffle from a fixed seed), since a run pays for the caches that the run
+ * before it left. The wall time of each run from its start to its reaping,
+ * and each command's median and lowest; then its peak memory,
  * from one run more of each. That run is forked, not spawned: a spawned
  * child shares this program's memory until it execs, and the kernel counts
  * those pages as its own peak.
@@ -53,8 +55,18 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    int* order = calloc((size_t)count, sizeof *order);
+    for (int c = 0; c < count; ++c) order[c] = c;
+    unsigned long seed = 1;
     for (int r = -warmup; r < runs; ++r) {
-        for (int c = 0; c < count; ++c) {
+        for (int k = count - 1; k > 0; --k) {
+            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+            int j = (int)((seed >> 33) % (unsigned long)(k + 1)), t = order[k];
+            order[k] = order[j];
+            order[j] = t;
+        }
+        for (int k = 0; k < count; ++k) {
+            int c = order[k];
             double start = now();
             pid_t pid;
             if (posix_spawn(&pid, commands[c][0], &quiet, NULL, commands[c], environ) != 0) {

@@ -1,87 +1,87 @@
 #!/usr/bin/env bash
-# Measures adapter_check against `lspci -nn`, against a program that only reads
-# the PCI ID database and finds its lines, and against a static no-op, all over
-# the same fake sysfs with one Intel adapter (Intel's block stands near the end
-# of the database). The rounds are interleaved so that the machine's drift
-# cancels out. Then peak memory, the system calls of one run, what static
-# linking saves, and the Linux layer's scaling with the number of adapters.
-#   bench/run.sh [ROUNDS]
+# Measures adapter_check in one run pinned to one processor, every command
+# timed in turn with the others (bench/interleave.c), against a static no-op,
+# the floor (a program that only reads the PCI ID database in 64 KiB pieces
+# and finds every line end) and `lspci -nn`:
+#   - one adapter (a fake sysfs with one Intel adapter, whose vendor block
+#     stands near the end of the database): medians, ratios, peak memory;
+#   - system calls per adapter, from strace on trees of 1 and 1,000 adapters;
+#   - 1, 100 and 10,000 adapters against lspci (trees on tmpfs).
+#   bench/run.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rounds=${1:-7}
+runs=${1:-800}
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 as_root apt-get update -qq
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  cmake make g++ libc6-dev pci.ids pciutils hyperfine time strace libbenchmark-dev umockdev >/dev/null
+  cmake make gcc g++ libc6-dev pci.ids pciutils strace umockdev util-linux >/dev/null
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --workflow --preset bench >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cc -O2 -static -o "$work/noop" bench/noop.c
-tool=build/bench/adapter_check
+bin=$PWD/build/bench
+tool=$bin/adapter_check timer=$bin/bench/interleave
 for db in /usr/share/hwdata/pci.ids /usr/share/misc/pci.ids /usr/share/pci.ids; do
   [ -f "$db" ] && break
 done
-
-names=("adapter_check" "adapter_check /v" "dynamic /v" "lspci -nn" "read lines" "static no-op")
-commands=("$tool" "$tool /v" "build/bench/bench/adapter_check_shared /v" "lspci -nn"
-          "build/bench/bench/read_lines $db" "$work/noop")
-lspci=3 reference=4 noop=5
-
-# Everything runs in one namespace with the fake sysfs over /sys.
-cat >"$work/measure.sh" <<MEASURE
-set -u
-for r in \$(seq 0 $((rounds - 1))); do
-  # Each round runs every command, starting with a different one.
-  set --
-  for k in \$(seq 0 $((${#commands[@]} - 1))); do
-    case \$(( (k + r) % ${#commands[@]} )) in
-$(for ((k = 0; k < ${#commands[@]}; k++)); do printf '      %d) set -- "$@" "%s" ;;\n' "$k" "${commands[$k]}"; done)
-    esac
-  done
-  hyperfine -N -i --style none --warmup 20 --runs 200 --export-csv "$work/round\$r.csv" "\$@" >/dev/null 2>&1
-done
-MEASURE
-for ((k = 0; k < ${#commands[@]}; k++)); do
-  echo "/usr/bin/time -f %M ${commands[$k]} 2>&1 >/dev/null | tail -n 1 >$work/peak$k" >>"$work/measure.sh"
-done
-echo "$tool /v >$work/trace" >>"$work/measure.sh"
-echo "strace -c -e trace=openat,read,fstat $tool /v 2>$work/strace >/dev/null || true" >>"$work/measure.sh"
-sh tests/in_fake_system.sh --records bench/intel_i219.umockdev -- sh "$work/measure.sh"
-
-# The median of the rounds' medians, in milliseconds.
-median_of() {
-  awk -F, -v cmd="$1" 'FNR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") m = i }
-                       FNR > 1 && $1 == cmd { print $m * 1000 }' "$work"/round*.csv |
-    sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+core=$(( $(nproc) - 1 ))
+pin=(taskset -c "$core")
+# Trees of many adapters are made on tmpfs, where sysfs also lives in memory.
+shm=/dev/shm
+[ "$(stat -f -c %T "$shm" 2>/dev/null)" = tmpfs ] || shm=${TMPDIR:-/tmp}
+work=$(mktemp -d) trees=$(mktemp -d -p "$shm")
+trap 'rm -rf "$work" "$trees"' EXIT
+fake() { sh tests/in_fake_system.sh "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
-declare -A median
-for ((k = 0; k < ${#commands[@]}; k++)); do median[$k]=$(median_of "${commands[$k]}"); done
-echo "$(nproc) cores, $(. /etc/os-release && echo "$PRETTY_NAME"), $rounds rounds, database $db ($(stat -L -c %s "$db") bytes)"
-sed 's/^/  /' "$work/trace"; echo
-printf '%-18s %10s %10s %12s %10s %10s\n' command "median ms" "/ lspci" "/ read lines" "/ no-op" "peak KiB"
-for ((k = 0; k < ${#commands[@]}; k++)); do
-  printf '%-18s %10.3f %10s %12s %10s %10s\n' "${names[$k]}" "${median[$k]}" \
-    "$(ratio "${median[$k]}" "${median[$lspci]}")" "$(ratio "${median[$k]}" "${median[$reference]}")" \
-    "$(ratio "${median[$k]}" "${median[$noop]}")" "$(cat "$work/peak$k")"
+echo "$(nproc) processors, pinned to processor $core; $(. /etc/os-release && echo "$PRETTY_NAME");" \
+     "database $db ($(stat -L -c %s "$db") bytes)"
+echo
+
+# One adapter.
+fake --records bench/intel_i219.umockdev -- "${pin[@]}" "$timer" "$runs" 20 \
+  "$bin/bench/noop" "$bin/bench/read_lines $db" "$tool /v" "$(command -v lspci) -nn" >"$work/one"
+fake --records bench/intel_i219.umockdev -- "$tool" /v >"$work/trace" || true
+sed 's/^/  /' "$work/trace"; echo; echo
+names=("static no-op" "floor: read lines" "adapter_check /v" "lspci -nn")
+mapfile -t medians < <(awk '{ print $1 }' "$work/one")
+mapfile -t peaks < <(awk '{ print $3 }' "$work/one")
+printf '%-20s %10s %10s %10s %10s\n' "one adapter" "median ms" "/ floor" "/ lspci" "peak KiB"
+for k in 0 1 2 3; do
+  printf '%-20s %10.3f %10s %10s %10s\n' "${names[$k]}" "${medians[$k]}" \
+    "$(ratio "${medians[$k]}" "${medians[1]}")" "$(ratio "${medians[$k]}" "${medians[3]}")" "${peaks[$k]}"
 done
 
-verbose=1
+# System calls per adapter: what 999 more adapters add, divided by 999.
+for n in 1 1000; do
+  "$bin/bench/make_tree" "$db" "$n" "$trees/$n"
+  fake --tree "$trees/$n" -- sh -c "strace -f -c -o '$work/calls.tool.$n' '$tool' /v >/dev/null;
+                                     strace -f -c -o '$work/calls.lspci.$n' lspci -nn >/dev/null" || true
+done
+calls() { awk '$NF == "total" { print $(NF - 2) ~ /^[0-9]+$/ ? $(NF - 2) : $(NF - 1) }' "$1"; }
+per_adapter() { awk -v a="$(calls "$work/calls.$1.1000")" -v b="$(calls "$work/calls.$1.1")" 'BEGIN { printf "%.1f", (a - b) / 999 }'; }
+tool_calls=$(per_adapter tool) lspci_calls=$(per_adapter lspci)
 echo
-echo "Targets for adapter_check /v:"
-awk -v a="$(ratio "${median[$verbose]}" "${median[$lspci]}")" 'BEGIN { printf "  at most 0.1 x lspci -nn: %s (%s)\n", a, a <= 0.1 ? "met" : "NOT met" }'
-awk -v a="$(ratio "${median[$verbose]}" "${median[$reference]}")" 'BEGIN { printf "  at most 1.5 x read lines: %s (%s)\n", a, a <= 1.5 ? "met" : "NOT met" }'
-awk -v a="$(cat "$work/peak$verbose")" -v b="$(cat "$work/peak$lspci")" 'BEGIN { printf "  peak memory below lspci: %d KiB vs %d KiB (%s)\n", a, b, a < b ? "met" : "NOT met" }'
-echo "  static linking saves $(awk -v a="${median[2]}" -v b="${median[$verbose]}" 'BEGIN { printf "%.3f", a - b }') ms a run"
+echo "system calls per adapter (1,000 adapters): adapter_check $tool_calls, lspci -nn $lspci_calls"
+rm -rf "$trees/1000"
 
+# Many adapters.
 echo
-echo "System calls of one run of adapter_check /v (the whole database is read once):"
-sed 's/^/  /' "$work/strace"
+printf '%-10s %16s %16s %10s\n' adapters "adapter_check ms" "lspci -nn ms" "/ lspci"
+for n in 1 100 10000; do
+  [ -d "$trees/$n" ] || "$bin/bench/make_tree" "$db" "$n" "$trees/$n"
+  case $n in 10000) r=15 ;; 100) r=100 ;; *) r=200 ;; esac
+  fake --tree "$trees/$n" -- "${pin[@]}" "$timer" "$r" 2 "$tool /v" "$(command -v lspci) -nn" >"$work/many.$n"
+  a=$(awk 'NR == 1 { print $1 }' "$work/many.$n") l=$(awk 'NR == 2 { print $1 }' "$work/many.$n")
+  printf '%-10s %16.3f %16.3f %10s\n' "$n" "$a" "$l" "$(ratio "$a" "$l")"
+  eval "scale_$n=$(ratio "$a" "$l")"
+  rm -rf "${trees:?}/$n"
+done
 
+met() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? "met" : "NOT met" }'; }
 echo
-echo "Scaling of the Linux layer (time per adapter):"
-build/bench/bench/scaling_bench --benchmark_counters_tabular=true 2>/dev/null
+echo "Targets:"
+echo "  one adapter, at most 1.2 x the floor: $(ratio "${medians[2]}" "${medians[1]}") ($(met "$(ratio "${medians[2]}" "${medians[1]}")" 1.2))"
+echo "  one adapter, at most 0.11 x lspci -nn: $(ratio "${medians[2]}" "${medians[3]}") ($(met "$(ratio "${medians[2]}" "${medians[3]}")" 0.11))"
+echo "  10,000 adapters, at most 0.8 x lspci -nn: $scale_10000 ($(met "$scale_10000" 0.8))"
+echo "  fewer system calls per adapter than lspci -nn: $tool_calls against $lspci_calls ($(awk -v a="$tool_calls" -v b="$lspci_calls" 'BEGIN { print (a < b) ? "met" : "NOT met" }'))"

@@ -11,7 +11,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 as_root apt-get update -qq
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
   cmake make g++ libgtest-dev googletest pci.ids umockdev strace valgrind \
-  clang-14 libclang-rt-14-dev libbenchmark-dev lintian dpkg-dev groff-base unzip ansible-core \
+  clang-14 libclang-rt-14-dev clang-format-14 lintian dpkg-dev groff-base unzip ansible-core \
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 tmux wixl msitools faketime osslsigncode openssl \
   rpm rpmlint util-linux binutils git >/dev/null
 

@@ -6,6 +6,7 @@
 #
 #   in_fake_system.sh [options] -- COMMAND [ARG...]
 #     --records FILE    the devices, as umockdev records (default: none)
+#     --tree DIR        a sysfs tree made elsewhere, bound over /sys as it is
 #     --database FILE   the database the program finds ("none": no database;
 #                       default: the system's own)
 #     --paths LIST      the program's database paths, separated by ':'
@@ -23,10 +24,11 @@
 #                       holds only it, the fake sysfs and the database
 set -eu
 
-records='' database='' first='' paths='' tweak='' background='' chroot=0
+records='' tree='' database='' first='' paths='' tweak='' background='' chroot=0
 while [ $# -gt 0 ]; do
   case $1 in
     --records) records=$2; shift 2 ;;
+    --tree) tree=$2; shift 2 ;;
     --database) database=$2; shift 2 ;;
     --paths) paths=$2; shift 2 ;;
     --first-database) first=$2; shift 2 ;;
@@ -43,12 +45,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # umockdev builds the tree from the records exactly as it fakes one.
-if [ -n "$records" ]; then
+if [ -n "$tree" ]; then
+  :
+elif [ -n "$records" ]; then
   umockdev-run --device "$records" -- sh -c 'cp -a "$UMOCKDEV_DIR/sys" "$1"' sh "$work/sys"
 else
   umockdev-run -- sh -c 'cp -a "$UMOCKDEV_DIR/sys" "$1"' sh "$work/sys"
 fi
 SYS=$work/sys
+[ -z "$tree" ] || SYS=$tree
 DB=$work/pci.ids
 FIRST=$work/first.ids
 case $database in

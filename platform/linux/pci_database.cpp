@@ -347,9 +347,12 @@ bool scan_lines(Scan& s, int fd, std::size_t piece) {
     // Room for a partial line, then a piece, read at a 64-byte boundary (the
     // kernel copies fastest so), then room for the last 64 bytes' marks and a
     // line's first 16 bytes.
+    // It is the program's one large buffer, and static: the heap would grow
+    // for it and shrink again after it, two system calls more a run.
     constexpr std::size_t reserve = (pci_ids_max_line + 63) / 64 * 64;
-    std::vector<char> buffer(reserve + piece + 128);
-    char* b = buffer.data() + (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64) % 64 + reserve;
+    alignas(64) static char buffer[reserve + pci_ids_piece + 128];
+    piece = std::min(piece, pci_ids_piece);
+    char* b = buffer + reserve;
     std::size_t held = 0;  // the bytes of a partial line, just before b
     std::uint64_t total = 0;
     std::uint64_t line = 0;  // kept here, and given to the scan only where a line needs more than its shape
