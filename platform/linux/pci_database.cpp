@@ -11,6 +11,7 @@
 #include <bitset>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "output.h"
 #include "text.h"
@@ -47,6 +48,42 @@ struct Name {
     std::uint64_t line = 0;
 };
 
+// The IDs listed in a block, to find one listed twice: at once while they
+// come in ascending order, as pci.ids keeps them, or else by one sort at the
+// block's end, which keeps a block of any length linear in its lines.
+struct Listed {
+    std::vector<std::uint64_t> ids;  // id << 32 | line
+    bool ascending = true;
+};
+
+// Adds `id`, listed at `line`; false where it repeats the one before it.
+bool list_once(Listed& listed, std::uint32_t id, std::uint64_t line) {
+    if (listed.ascending && !listed.ids.empty() && id <= listed.ids.back() >> 32) {
+        if (id == listed.ids.back() >> 32) return false;
+        listed.ascending = false;
+    }
+    listed.ids.push_back(std::uint64_t{id} << 32 | line);
+    return true;
+}
+
+// The block's end: an ID listed twice, with the first line that lists one
+// again, as id << 32 | line; or 0.
+std::uint64_t first_twin(Listed& listed) {
+    std::uint64_t twin = 0;
+    if (!listed.ascending) {
+        std::sort(listed.ids.begin(), listed.ids.end());
+        for (std::size_t i = 1; i < listed.ids.size(); ++i) {
+            std::uint64_t line = listed.ids[i] & 0xffffffff;
+            if (listed.ids[i] >> 32 == listed.ids[i - 1] >> 32 && (twin == 0 || line < (twin & 0xffffffff))) {
+                twin = listed.ids[i];
+            }
+        }
+    }
+    listed.ids.clear();
+    listed.ascending = true;
+    return twin;
+}
+
 // Where the scan stands, and what it keeps for the queries.
 struct Scan {
     enum class Part { before_vendors, vendors, classes } part = Part::before_vendors;
@@ -60,13 +97,13 @@ struct Scan {
     static constexpr unsigned quick_subsystem = 1, quick_device = 2;
     unsigned quick = 0;
 
-    std::vector<std::uint64_t> keys;  // the queries' IDs, sorted, each once
-    std::bitset<65536> vendors;       // needed
-    std::size_t vendor_first = 0, vendor_end = 0;       // the keys of the needed vendor
-    std::size_t device_first = 0, device_end = 0;       // and of its needed device
-    std::bitset<65536> devices_needed, devices_listed;  // in the needed vendor's block
-    std::vector<std::uint64_t> subsystems_listed;       // in the needed device's block: subsystem << 32 | line
-    bool subsystems_ascending = true;                   // as pci.ids keeps them
+    std::vector<std::uint64_t> keys;                 // the queries' IDs, sorted, each once
+    std::size_t next_vendor = 0;                     // the first key of a vendor not passed yet
+    std::size_t vendor_first = 0, vendor_end = 0;    // the keys of the needed vendor
+    std::size_t device_first = 0, device_end = 0;    // and of its needed device
+    // The devices listed in the needed vendor's block; made for the first one.
+    std::unique_ptr<std::bitset<65536>> devices_listed;
+    Listed subsystems_listed;                        // in the needed device's block
     // At the keys' positions: a vendor's name at its first key, a device's at its first, a subsystem's at its own.
     std::vector<Name> vendor_names, device_names, subsystem_names;
 
@@ -84,33 +121,25 @@ bool fault(Scan& s, std::u16string_view format, std::initializer_list<std::u16st
     return fault(s, s.line, format_line(format, args));
 }
 
+std::u16string vendor_text(const Scan& s) { return hex4(static_cast<std::uint16_t>(s.last_vendor), false); }
+
+bool subsystem_twice(Scan& s, std::uint64_t line, std::uint32_t subsystem) {
+    return fault(s, line,
+                 format_line(trace_text::subsystem_twice,
+                             {hex4(static_cast<std::uint16_t>(subsystem >> 16), false),
+                              hex4(static_cast<std::uint16_t>(subsystem), false), vendor_text(s), hex4(s.device, false)}));
+}
+
+bool device_twice(Scan& s, std::uint64_t line, std::uint16_t device) {
+    return fault(s, line, format_line(trace_text::device_twice, {vendor_text(s), hex4(device, false)}));
+}
+
 // The end of a needed device's block: a subsystem listed twice there refuses
-// the file, at the first line that lists one again. A block in ascending order
-// was checked line by line; any other is sorted once, which keeps a block of
-// any length linear in its lines.
+// the file. Elsewhere a twin changes no answer.
 bool end_device_block(Scan& s) {
-    std::vector<std::uint64_t>& listed = s.subsystems_listed;
-    if (listed.empty()) return true;
-    bool ascending = s.subsystems_ascending;
-    s.subsystems_ascending = true;
-    if (ascending) {
-        listed.clear();
-        return true;
-    }
-    std::sort(listed.begin(), listed.end());
-    std::uint64_t twin = 0;
-    for (std::size_t i = 1; i < listed.size(); ++i) {
-        if (listed[i] >> 32 == listed[i - 1] >> 32 && (twin == 0 || (listed[i] & 0xffffffff) < (twin & 0xffffffff))) {
-            twin = listed[i];
-        }
-    }
-    listed.clear();
-    if (twin == 0) return true;
-    auto subvendor = static_cast<std::uint16_t>(twin >> 48), subdevice = static_cast<std::uint16_t>(twin >> 32);
-    return fault(s, twin & 0xffffffff,
-                 format_line(trace_text::subsystem_twice, {hex4(subvendor, false), hex4(subdevice, false),
-                                                           hex4(static_cast<std::uint16_t>(s.last_vendor), false),
-                                                           hex4(s.device, false)}));
+    if (s.subsystems_listed.ids.empty()) return true;
+    std::uint64_t twin = first_twin(s.subsystems_listed);
+    return twin == 0 || subsystem_twice(s, twin & 0xffffffff, static_cast<std::uint32_t>(twin >> 32));
 }
 
 // The first key at or after `from` that is not below `key`.
@@ -122,7 +151,8 @@ std::size_t first_key(const Scan& s, std::size_t from, std::size_t to, std::uint
 
 // Vendors stand in ascending order and the list of classes closes the file.
 // Out of order is a vendor listed twice, a block put on top, or a device line
-// that lost its tab: none of them can be trusted.
+// that lost its tab: none of them can be trusted. In that order the needed
+// vendors are met as the keys list them.
 bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
     if (!end_device_block(s)) return false;
     if (s.part == Scan::Part::classes) return fault(s, trace_text::vendor_after_classes, {hex4(id, false)});
@@ -133,15 +163,19 @@ bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
     s.part = Scan::Part::vendors;
     s.last_vendor = id;
     s.device_seen = s.device_needed = false;
-    s.vendor_needed = s.vendors[id];
+    auto vendor_of = [&](std::size_t k) { return s.keys[k] >> 48; };
+    while (s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) < id) ++s.next_vendor;
+    s.vendor_needed = s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) == id;
     s.quick = s.vendor_needed ? 0 : Scan::quick_device;
     if (!s.vendor_needed) return true;
-    s.vendor_first = first_key(s, 0, s.keys.size(), ids_key(id, 0, 0, 0));
-    s.vendor_end = first_key(s, s.vendor_first, s.keys.size(), ids_key(id, 0xffff, 0xffff, 0xffff) + 1);
-    s.devices_needed.reset();
-    s.devices_listed.reset();
-    for (std::size_t k = s.vendor_first; k < s.vendor_end; ++k) s.devices_needed.set(s.keys[k] >> 32 & 0xffff);
+    s.vendor_first = s.vendor_end = s.next_vendor;
+    while (s.vendor_end < s.keys.size() && vendor_of(s.vendor_end) == id) ++s.vendor_end;
     s.vendor_names[s.vendor_first] = {true, std::string(name), s.line};
+    if (s.devices_listed) {
+        s.devices_listed->reset();
+    } else {
+        s.devices_listed = std::make_unique<std::bitset<65536>>();
+    }
     return true;
 }
 
@@ -155,16 +189,14 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
         s.quick = Scan::quick_device | Scan::quick_subsystem;
         return true;
     }
-    // Only a needed vendor's devices are checked for twins: elsewhere a twin changes no answer.
-    if (s.devices_listed[id]) {
-        return fault(s, trace_text::device_twice, {hex4(static_cast<std::uint16_t>(s.last_vendor), false), hex4(id, false)});
-    }
-    s.devices_listed.set(id);
-    s.quick = s.devices_needed[id] ? 0 : Scan::quick_subsystem;
-    if (!s.devices_needed[id]) return true;
-    s.device_needed = true;
+    // Only a needed vendor's devices are checked for twins.
+    if ((*s.devices_listed)[id]) return device_twice(s, s.line, id);
+    s.devices_listed->set(id);
     auto vendor = static_cast<std::uint16_t>(s.last_vendor);
     s.device_first = first_key(s, s.vendor_first, s.vendor_end, ids_key(vendor, id, 0, 0));
+    s.device_needed = s.device_first < s.vendor_end && (s.keys[s.device_first] >> 32 & 0xffff) == id;
+    s.quick = s.device_needed ? 0 : Scan::quick_subsystem;
+    if (!s.device_needed) return true;
     s.device_end = first_key(s, s.device_first, s.vendor_end, ids_key(vendor, id, 0xffff, 0xffff) + 1);
     s.device_names[s.device_first] = {true, std::string(name), s.line};
     return true;
@@ -176,16 +208,7 @@ bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, s
     }
     if (!s.device_needed) return true;
     std::uint32_t subsystem = std::uint32_t{subvendor} << 16 | subdevice;
-    std::vector<std::uint64_t>& listed = s.subsystems_listed;
-    if (s.subsystems_ascending && !listed.empty() && subsystem <= listed.back() >> 32) {
-        if (subsystem == listed.back() >> 32) {
-            return fault(s, trace_text::subsystem_twice,
-                         {hex4(subvendor, false), hex4(subdevice, false),
-                          hex4(static_cast<std::uint16_t>(s.last_vendor), false), hex4(s.device, false)});
-        }
-        s.subsystems_ascending = false;
-    }
-    listed.push_back(std::uint64_t{subsystem} << 32 | s.line);
+    if (!list_once(s.subsystems_listed, subsystem, s.line)) return subsystem_twice(s, s.line, subsystem);
     // Most often a device is wanted with one subsystem; a search keeps many linear.
     const std::uint64_t* key = s.keys.data() + s.device_first;
     const std::uint64_t* end = s.keys.data() + s.device_end;
@@ -403,7 +426,6 @@ bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNa
           LineEnds ends) {
     for (const PciIds& q : queries) {
         s.keys.push_back(ids_key(q.vendor, q.device, q.subvendor, q.subdevice));
-        s.vendors.set(q.vendor);
     }
     std::sort(s.keys.begin(), s.keys.end());
     s.keys.erase(std::unique(s.keys.begin(), s.keys.end()), s.keys.end());
