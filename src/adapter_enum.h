@@ -36,7 +36,7 @@ extern const bool ids_outrank_words;
 
 // A failure sets `why` to the trace's line for it.
 NetworkAdapters* open_network_adapters(std::u16string& why);
-AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t index,
-                                     DescriptionBuffer& description, PciIds& ids, std::u16string& why);
+AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t index, DescriptionBuffer& description,
+                                     PciIds& ids, std::u16string& why);
 // Once for every set that was opened.
 void close_network_adapters(NetworkAdapters* adapters);

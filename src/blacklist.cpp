@@ -22,9 +22,9 @@ struct KnownVariants {
 // the subdevice tells them apart, for any subvendor, as the Linux driver's
 // table matches them (its IWL_PCI_DEVICE macro takes any subvendor). Every
 // device below carries the 9462 under the same six subdevices.
-constexpr std::initializer_list<std::uint16_t> wireless_ac_9462 = {0x00a0, 0x00a4, 0x02a0,
-                                                                   0x02a4, 0x40a4, 0x42a4};
+constexpr std::initializer_list<std::uint16_t> wireless_ac_9462 = {0x00a0, 0x00a4, 0x02a0, 0x02a4, 0x40a4, 0x42a4};
 
+// clang-format off
 const KnownVariants known_variants[] = {
     // Linux 5.4 iwlwifi pcie/drv.c: IWL_PCI_DEVICE(device, subdevice, iwl9462_...); Intel's
     // Windows driver INF Netwtw08.INF lists PCI\VEN_8086&DEV_dddd&SUBSYS_ssss8086 for each.
@@ -44,6 +44,7 @@ const KnownVariants known_variants[] = {
     // (TP-Link T2E, subsystem 10ec:b821); pci.ids 2026.08.22 names both.
     {u"RTL8821CE", 0x10ec, {0xc821, 0xb821}, {}},
 };
+// clang-format on
 
 bool holds(std::initializer_list<std::uint16_t> values, std::uint16_t value) {
     return std::find(values.begin(), values.end(), value) != values.end();

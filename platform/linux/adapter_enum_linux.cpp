@@ -82,8 +82,8 @@ NetworkAdapters* open_network_adapters(std::u16string& why) {
     return set;
 }
 
-AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t index,
-                                     DescriptionBuffer& description, PciIds& ids, std::u16string& why) {
+AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t index, DescriptionBuffer& description,
+                                     PciIds& ids, std::u16string& why) {
     if (index >= adapters.adapters.size()) return AdapterRead::end;
     const LinuxAdapter& adapter = adapters.adapters[index];
     if (!adapter.readable) {

@@ -97,13 +97,13 @@ struct Scan {
     static constexpr unsigned quick_subsystem = 1, quick_device = 2;
     unsigned quick = 0;
 
-    std::vector<std::uint64_t> keys;                 // the queries' IDs, sorted, each once
-    std::size_t next_vendor = 0;                     // the first key of a vendor not passed yet
-    std::size_t vendor_first = 0, vendor_end = 0;    // the keys of the needed vendor
-    std::size_t device_first = 0, device_end = 0;    // and of its needed device
+    std::vector<std::uint64_t> keys;               // the queries' IDs, sorted, each once
+    std::size_t next_vendor = 0;                   // the first key of a vendor not passed yet
+    std::size_t vendor_first = 0, vendor_end = 0;  // the keys of the needed vendor
+    std::size_t device_first = 0, device_end = 0;  // and of its needed device
     // The devices listed in the needed vendor's block; made for the first one.
     std::unique_ptr<std::bitset<65536>> devices_listed;
-    Listed subsystems_listed;                        // in the needed device's block
+    Listed subsystems_listed;  // in the needed device's block
     // At the keys' positions: a vendor's name at its first key, a device's at its first, a subsystem's at its own.
     std::vector<Name> vendor_names, device_names, subsystem_names;
 
@@ -125,9 +125,9 @@ std::u16string vendor_text(const Scan& s) { return hex4(static_cast<std::uint16_
 
 bool subsystem_twice(Scan& s, std::uint64_t line, std::uint32_t subsystem) {
     return fault(s, line,
-                 format_line(trace_text::subsystem_twice,
-                             {hex4(static_cast<std::uint16_t>(subsystem >> 16), false),
-                              hex4(static_cast<std::uint16_t>(subsystem), false), vendor_text(s), hex4(s.device, false)}));
+                 format_line(trace_text::subsystem_twice, {hex4(static_cast<std::uint16_t>(subsystem >> 16), false),
+                                                           hex4(static_cast<std::uint16_t>(subsystem), false),
+                                                           vendor_text(s), hex4(s.device, false)}));
 }
 
 bool device_twice(Scan& s, std::uint64_t line, std::uint16_t device) {
@@ -213,7 +213,8 @@ bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, s
     const std::uint64_t* key = s.keys.data() + s.device_first;
     const std::uint64_t* end = s.keys.data() + s.device_end;
     if (end - key > 8) {
-        key = std::lower_bound(key, end, ids_key(static_cast<std::uint16_t>(s.last_vendor), s.device, 0, 0) | subsystem);
+        key =
+            std::lower_bound(key, end, ids_key(static_cast<std::uint16_t>(s.last_vendor), s.device, 0, 0) | subsystem);
     }
     while (key != end && static_cast<std::uint32_t>(*key) < subsystem) ++key;
     if (key != end && static_cast<std::uint32_t>(*key) == subsystem) {
@@ -309,7 +310,8 @@ __attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t& lin
     ++line;
     std::uint64_t shape = shape_of<ends>(p);
     // The name must be there without the one trailing blank, tab or CR.
-    bool subsystem = ((shape & subsystem_shape) == subsystem_shape) & (length > 14 || (length == 14 && !trailing(p[13])));
+    bool subsystem =
+        ((shape & subsystem_shape) == subsystem_shape) & (length > 14 || (length == 14 && !trailing(p[13])));
     bool device = ((shape & device_shape) == device_shape) & (length > 8 || (length == 8 && !trailing(p[7])));
     if ((static_cast<unsigned>(subsystem) | static_cast<unsigned>(device) << 1) & s.quick) {
         s.device_seen = true;

@@ -47,8 +47,8 @@ struct Listing {
 };
 
 struct Walk {
-    std::vector<Listing> listings;            // one for each depth of the tree
-    std::vector<PciFunction> network;         // every network function read
+    std::vector<Listing> listings;                                 // one for each depth of the tree
+    std::vector<PciFunction> network;                              // every network function read
     std::vector<std::pair<std::uint64_t, std::string>> functions;  // every function of the device tree
     std::vector<std::pair<std::uint64_t, std::string>> classless;  // folders named as functions, without a class
     bool moved = false;
@@ -135,8 +135,8 @@ bool read_function(Walk& walk, int fd, const std::string& path, std::uint64_t ad
                    const unsigned char (&types)[attribute_count]) {
     std::uint32_t device_class = 0;
     std::u16string why;
-    Read read = read_attribute(fd, path, attribute_names[class_attribute], types[class_attribute], 6,
-                               device_class, why);
+    Read read =
+        read_attribute(fd, path, attribute_names[class_attribute], types[class_attribute], 6, device_class, why);
     if (read != Read::ok) return fail(walk, std::move(why), read == Read::vanished);
     if (device_class >> 16 != 0x02) return true;
     PciFunction function{address, path, true, {}, {}};
@@ -220,8 +220,8 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
             if (entry == attribute_names[a]) types[a] = type;
         }
     });
-    bool whole = error == 0 ? read_function(walk, fd, path, address, types)
-                            : fail(walk, failure(path, error), vanished(error));
+    bool whole =
+        error == 0 ? read_function(walk, fd, path, address, types) : fail(walk, failure(path, error), vanished(error));
     ::close(fd);
     return whole;
 }

@@ -1,9 +1,12 @@
 // The enumeration through the Setup API: the program's only contact with the
 // platform's device configuration.
+// windows.h first, and initguid.h before devguid.h, which then defines its GUIDs.
+// clang-format off
 #include <windows.h>
 #include <setupapi.h>
 #include <initguid.h>
 #include <devguid.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstring>
@@ -119,8 +122,7 @@ bool read_description(NetworkAdapters& adapters, DescriptionBuffer& description)
     DWORD type = 0;
     DWORD required = 0;
     if (!SetupDiGetDeviceRegistryPropertyW(adapters.set, &adapters.record, SPDRP_DEVICEDESC, &type,
-                                           reinterpret_cast<BYTE*>(description), sizeof description,
-                                           &required)) {
+                                           reinterpret_cast<BYTE*>(description), sizeof description, &required)) {
         return false;
     }
     // Only a string is a description. Its data ends where the required size
@@ -160,8 +162,8 @@ NetworkAdapters* open_network_adapters(std::u16string& why) {
     return adapters;
 }
 
-AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t index,
-                                     DescriptionBuffer& description, PciIds& ids, std::u16string& why) {
+AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t index, DescriptionBuffer& description,
+                                     PciIds& ids, std::u16string& why) {
     if (!SetupDiEnumDeviceInfo(adapters.set, index, &adapters.record)) {
         if (GetLastError() == ERROR_NO_MORE_ITEMS) return AdapterRead::end;
         why = trace_text::enum_failed;
