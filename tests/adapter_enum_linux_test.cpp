@@ -27,6 +27,8 @@ int listing_fails_after = -1;  // calls that succeed before one fails; -1: none 
 std::string listing_fails_in;  // or: listing this folder fails
 std::string read_fails_on;     // reads of this file fail with EIO...
 int read_fails_after = 0;      // ...after this many have succeeded
+std::string interrupted_in;    // reads and listings of this file or folder are interrupted (EINTR)...
+int interruptions = 0;         // ...this many times in all
 
 // The path that a descriptor stands for.
 std::string path_of(int fd) {
@@ -42,12 +44,22 @@ extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
         return -1;
     }
     if (listing_fails_after > 0) --listing_fails_after;
+    if (interruptions > 0 && path_of(fd) == interrupted_in) {
+        --interruptions;
+        errno = EINTR;
+        return -1;
+    }
     return __real_getdents64(fd, buffer, size);
 }
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
     if (!read_fails_on.empty() && path_of(fd) == read_fails_on && read_fails_after-- <= 0) {
         errno = EIO;
+        return -1;
+    }
+    if (interruptions > 0 && path_of(fd) == interrupted_in) {
+        --interruptions;
+        errno = EINTR;
         return -1;
     }
     return __real_read(fd, buffer, size);
@@ -156,6 +168,49 @@ TEST_F(LinuxLayer, ListsNetworkClassFunctionsInAddressOrderWithTheirIds) {
     ASSERT_EQ(adapters.size(), 5u);
     EXPECT_EQ(utf8_from_utf16(hardware_id_text(adapters[0].ids)), "PCI\\VEN_8086&DEV_06F0&SUBSYS_02A48086");
     EXPECT_EQ(utf8_from_utf16(hardware_id_text(adapters[3].ids)), "PCI\\VEN_10EC&DEV_C821&SUBSYS_229217AA");
+}
+
+// Addresses sort by their numbers: a five-digit domain after a four-digit one.
+TEST_F(LinuxLayer, DomainsOfFourAndFiveDigitsAreInAddressOrder) {
+    add("10000:00:00.0", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    add("a000:00:00.0", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    add("0000:00:00.0", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
+    EXPECT_EQ(members(), (std::vector<std::string>{
+                             "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)",
+                             "Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter",
+                             i219,
+                         }));
+}
+
+// The device tree is walked through its folders alone: a link named as a
+// function or as a PCI root, or a file named so, is not followed or entered
+// (followed, each would show a function that the bus list lacks).
+TEST_F(LinuxLayer, TheTreeWalkEntersNoFileAndFollowsNoLink) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    fs::create_directories(top / "elsewhere" / "0000:05:00.0");
+    write(top / "elsewhere" / "class", "0x028000\n");
+    write(top / "elsewhere" / "0000:05:00.0" / "class", "0x028000\n");
+    fs::create_directory_symlink("0000:00:1f.6", dir_of("0000:00:1f.7"));
+    fs::create_directory_symlink(top / "elsewhere", dir_of("0000:00:1d.0"));
+    fs::create_directory_symlink(top / "elsewhere", dir_of("0000:00:1f.6") / "pci0001:00");
+    fs::create_directory_symlink(top / "elsewhere", root / "devices" / "pci0002:00");
+    write(dir_of("0000:00:1e.0"), "0x028000\n");
+    EXPECT_EQ(members(), std::vector<std::string>{i219});
+}
+
+// An interrupted read or listing is made again, in sysfs and the database alike.
+TEST_F(LinuxLayer, InterruptedReadsAreMadeAgain) {
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    const std::string realtek = "Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter";
+    for (const fs::path& path : {dir_of("0000:00:14.3") / "class", dir_of("0000:00:14.3") / "subsystem_device",
+                                 top / "pci.ids", dir_of("0000:00:14.3"), root / "bus" / "pci" / "devices"}) {
+        interrupted_in = fs::canonical(path).string();
+        interruptions = 3;
+        std::vector<std::string> got = members();
+        EXPECT_EQ(interruptions, 0) << path << " was not read";
+        interrupted_in.clear();
+        EXPECT_EQ(got, std::vector<std::string>{realtek}) << path;
+    }
 }
 
 // "No PCI bus" is an empty set only where the device tree has no PCI either.

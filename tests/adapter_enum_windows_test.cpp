@@ -34,6 +34,22 @@ FakeAdapter stored(std::u16string data, DWORD type = REG_SZ, std::size_t bytes =
     return a;
 }
 
+// All 1024 bytes stored: a terminator as the last unit fits; a NUL one unit
+// before it hides the unit after it, and the read fails.
+TEST(WindowsDescription, AFullBufferEndsInItsTerminatorAlone) {
+    std::u16string words = u"Intel 9462 ";
+    FakeAdapter last = stored(words + units(511 - words.size()) + u'\0');
+    ASSERT_EQ(last.description.data.size(), 512u);
+    Outcome run = run_check({"/v"}, adapters({last}));
+    EXPECT_EQ(run.output, listing + "#1: Intel 9462 " + std::string(500, 'x') + "\nBlacklisted device (Intel, 9462) detected.\n0");
+    for (std::size_t at : {std::size_t{510}, std::size_t{509}, std::size_t{11}}) {
+        std::u16string data = words + units(512 - words.size());
+        data[at] = u'\0';
+        run = run_check({"/v"}, adapters({stored(data)}));
+        EXPECT_EQ(run.output, listing + property_failed + "0") << "a NUL at unit " << at;
+    }
+}
+
 // Stored data may lack a terminator; filling the buffer without one means it did not fit.
 TEST(WindowsDescription, UnterminatedFullBufferIsAFailedRead) {
     FakeAdapter full = stored(u"Realtek RTL8821CE " + units(512 - 18));
@@ -97,6 +113,19 @@ FakeProperty stored_ids(std::u16string data, DWORD type, DWORD error = ERROR_SUC
     return {std::move(data), type, error, bytes};
 }
 
+// A description is read before the hardware IDs: where both fail, the line
+// names the description's property.
+TEST(WindowsHardwareIds, WhereBothPropertiesFailTheDescriptionIsNamed) {
+    FakeAdapter both = unreadable();
+    both.hardware_ids.error = ERROR_INVALID_DATA;
+    Outcome run = run_check({"/v"}, adapters({both}));
+    EXPECT_EQ(run.output, listing + property_failed + "0");
+    FakeAdapter ids_only = named(u"Network adapter");
+    ids_only.hardware_ids.error = ERROR_INVALID_DATA;
+    run = run_check({"/v"}, adapters({ids_only}));
+    EXPECT_EQ(run.output, listing + ids_failed + "0");
+}
+
 // The hardware IDs are read whole or not at all: every string a PCI hardware ID
 // of one device, in either case, the list ended by its two terminators.
 TEST(WindowsHardwareIds, OnlyAWholeListOfPciIdsIsRead) {
@@ -144,6 +173,19 @@ TEST(WindowsHardwareIds, OnlyAWholeListOfPciIdsIsRead) {
          shown + "Hardware ID: PCI\\VEN_8086&DEV_A0F0&SUBSYS_02A4ABCD\nBlacklisted device (Intel, 9462) detected.\n0"},
         {"the call fails", stored_ids(realtek_8821ce_ids, REG_MULTI_SZ, ERROR_INVALID_DATA), ids_failed + "0"},
         {"another first letter", stored_ids(multi_sz({u"XCI\\VEN_10EC&DEV_C821"}), REG_MULTI_SZ), ids_failed + "0"},
+        {"another letter in the bus", stored_ids(multi_sz({u"PCX\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B"}), REG_MULTI_SZ),
+         ids_failed + "0"},
+        {"a slash for the backslash", stored_ids(multi_sz({u"PCI/VEN_10EC&DEV_C821&SUBSYS_304A1A3B"}), REG_MULTI_SZ),
+         ids_failed + "0"},
+        {"another letter in VEN_", stored_ids(multi_sz({u"PCI\\XEN_10EC&DEV_C821&SUBSYS_304A1A3B"}), REG_MULTI_SZ),
+         ids_failed + "0"},
+        {"no underscore after VEN", stored_ids(multi_sz({u"PCI\\VEN10EC&DEV_C821&SUBSYS_304A1A3B"}), REG_MULTI_SZ),
+         ids_failed + "0"},
+        {"the bus alone", stored_ids(multi_sz({u"PCI"}), REG_MULTI_SZ), ids_failed + "0"},
+        {"a letter short of PCI\\VEN_", stored_ids(multi_sz({u"PCI\\VEN"}), REG_MULTI_SZ), ids_failed + "0"},
+        {"another letter in DEV_", stored_ids(multi_sz({u"PCI\\VEN_10EC&DEX_C821&SUBSYS_304A1A3B"}), REG_MULTI_SZ),
+         ids_failed + "0"},
+        {"another letter in SUBSYS_", stored_ids(multi_sz({id + u"&SUBSYX_304A1A3B"}), REG_MULTI_SZ), ids_failed + "0"},
         {"another separator", stored_ids(multi_sz({u"PCI\\VEN_10EC+DEV_C821"}), REG_MULTI_SZ), ids_failed + "0"},
         {"no vendor digits", stored_ids(multi_sz({u"PCI\\VEN_&DEV_C821"}), REG_MULTI_SZ), ids_failed + "0"},
         {"no device digits", stored_ids(multi_sz({u"PCI\\VEN_10EC&DEV_"}), REG_MULTI_SZ), ids_failed + "0"},

@@ -133,6 +133,31 @@ TEST(PciIds, DescribesInTheFourFormsAndOnlyWithinTheOwningBlock) {
     }));
 }
 
+// IDs at the ends of their range, which a database may list: vendor, device
+// and subsystem 0000 and ffff; and two needed devices that list the same
+// subsystem, which is no twin.
+TEST(PciIds, DegenerateIdsAreLookedUpLikeAnyOther) {
+    const std::string text =
+        "0000  Zero vendor\n\t0000  Zero device\n\t\t0000 0000  Zero subsystem\n\t\tffff ffff  Ones\n"
+        "\tffff  Ones device\n\t\t0000 0000  Zero under ones\n"
+        "10ec  Realtek\n\tc821  A\n\t\t17aa 0001  Board\n\tc822  B\n\t\t17aa 0001  Board too\n"
+        "ffff  Ones vendor\n\tffff  Last\n\t\tffff ffff  Last of all\n"
+        "C 02  Network controller\n";
+    EXPECT_EQ(describe({device(0x0000, 0x0000, 0x0000, 0x0000), device(0x0000, 0x0000, 0xffff, 0xffff),
+                        device(0x0000, 0xffff, 0x0000, 0x0000), device(0xffff, 0xffff, 0xffff, 0xffff),
+                        device(0x10ec, 0xc821, 0x17aa, 0x0001), device(0x10ec, 0xc822, 0x17aa, 0x0001),
+                        device(0x0000, 0x0000, 0x0000, 0x0001), device(0xffff, 0xfffe, 0xffff, 0xffff)},
+                       text),
+              (std::vector<std::string>{
+                  "Zero vendor Zero device (Zero subsystem)", "Zero vendor Zero device (Ones)",
+                  "Zero vendor Ones device (Zero under ones)", "Ones vendor Last (Last of all)", "Realtek A (Board)",
+                  "Realtek B (Board too)", "Zero vendor Zero device", "Ones vendor Device fffe"}));
+    // Every query for the same IDs gets the same names, however many.
+    std::vector<PciIds> many(1000, device(0x0000, 0x0000, 0x0000, 0x0000));
+    std::vector<std::string> names = describe(many, text);
+    EXPECT_EQ(names, std::vector<std::string>(1000, "Zero vendor Zero device (Zero subsystem)"));
+}
+
 // Two vendors one bit apart, with the same device and subsystem ids: each
 // query gets the names of its own vendor's block.
 TEST(PciIds, IdsOfOtherVendorsNeverMix) {
@@ -325,6 +350,12 @@ TEST(PciIds, LineFormat) {
          "Realtek RTL8821CE"},
         {"invalid utf-8 in the needed vendor", "10ec  Real\xfftek\n\tc821  RTL8821CE\n" + classes, "pci.ids:1: name is not UTF-8"},
         {"invalid utf-8 in the needed device", "10ec  Realtek\n\tc821  RTL\xc3\n" + classes, "pci.ids:2: name is not UTF-8"},
+        {"a lead byte for a continuation in the needed vendor", "10ec  Real\xc3\xc3tek\n\tc821  RTL8821CE\n" + classes,
+         "pci.ids:1: name is not UTF-8"},
+        {"a lead byte for a continuation in the needed device", "10ec  Realtek\n\tc821  RTL\xe2\x82\xe2\n" + classes,
+         "pci.ids:2: name is not UTF-8"},
+        {"a lead byte for a continuation in the needed subsystem",
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  \xf0\x9d\xf0\x9e\n" + classes, "pci.ids:3: name is not UTF-8"},
         {"invalid utf-8 in the needed subsystem",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  \xed\xa0\x80\n" + classes, "pci.ids:3: name is not UTF-8"},
         {"invalid utf-8 elsewhere", "0001  A\xff\n\t0002  B\xc3\n" + realtek +
@@ -378,6 +409,21 @@ TEST(PciIds, LineFormat) {
          "Realtek RTL8821CE"},
         {"vendor after the classes", whole + "1af4  Red Hat\n", "pci.ids:5: vendor 1af4 after the device classes"},
         {"interface before any subclass", realtek + "C 02  Network\n\t\t00  prog-if\n", "pci.ids:4: interface 00 outside a subclass"},
+        {"interface after a class that opened no subclass",
+         realtek + "C 02  Network\n\t80  Network controller\nC 03  Display\n\t\t00  VGA\n",
+         "pci.ids:6: interface 00 outside a subclass"},
+        {"interface straight after a vendor line", "10ec  Realtek\n\t\t00  prog-if\n" + classes,
+         "pci.ids:2: interface 00 outside a subclass"},
+        {"subclass inside a vendor block", "10ec  Realtek\n\t80  Network\n\tc821  RTL8821CE\n" + classes,
+         "pci.ids:2: subclass 80 outside the device classes"},
+        {"subclass before any vendor", "\t80  Network\n" + whole, "pci.ids:1: subclass 80 outside the device classes"},
+        {"device line inside the class list", whole + "\tc822  Other\n", "pci.ids:5: device c822 outside a vendor"},
+        {"subsystem line inside the class list", realtek + "C 02  Network\n\t\t17aa 0001  Board\n",
+         "pci.ids:4: subsystem 17aa 0001 outside a device"},
+        {"a # after the start is no comment", "0001 # A\n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
+        {"a # after a letter is no comment", realtek + "x # y\n" + classes,
+         "pci.ids:3: not an entry, a comment or a blank line"},
+        {"a comment after blanks and tabs", realtek + " \t # comment\n" + classes, "Realtek RTL8821CE"},
         {"truncated in the needed line", "10ec  Realtek\n\tc8", "pci.ids:2: not an entry, a comment or a blank line"},
         {"cut before the classes", realtek + "1af4  Red Hat\n", "pci.ids: ends before its list of device classes"},
         {"empty database", "", "pci.ids: ends before its list of device classes"},

@@ -43,7 +43,10 @@ TEST(Utf8, DecodesEveryValidFormAndRefusesTheRest) {
     for (const char* invalid : {"\x80", "a\xbf", "\xc0\xaf", "\xc1\xbf", "\xe0\x80\xaf", "\xe0\x9f\xbf",
                                 "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80",
                                 "\xf5\x80\x80\x80", "\xff", "\xc3", "\xe2\x82", "\xf0\x9d\x84",
-                                "\xc3(", "\xe2\x82(", "\xf0\x9d\x84("}) {
+                                "\xc3(", "\xe2\x82(", "\xf0\x9d\x84(",
+                                // a lead byte where a continuation byte should be
+                                "\xc3\xc3", "\xe2\xe2\x82", "\xe2\x82\xe2", "\xf0\xf0\x84\x9e", "\xf0\x9d\xf0\x9e",
+                                "\xf0\x9d\x84\xf0", "\xc3\x7f"}) {
         std::u16string out;
         EXPECT_FALSE(utf16_from_utf8(invalid, out)) << invalid;
     }

@@ -197,7 +197,10 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
     s.device_needed = s.device_first < s.vendor_end && (s.keys[s.device_first] >> 32 & 0xffff) == id;
     s.quick = s.device_needed ? 0 : Scan::quick_subsystem;
     if (!s.device_needed) return true;
-    s.device_end = first_key(s, s.device_first, s.vendor_end, ids_key(vendor, id, 0xffff, 0xffff) + 1);
+    // The keys of one device follow each other; the last device of the last
+    // vendor has no key after its range to search for.
+    s.device_end = s.device_first;
+    while (s.device_end < s.vendor_end && s.keys[s.device_end] >> 32 == s.keys[s.device_first] >> 32) ++s.device_end;
     s.device_names[s.device_first] = {true, std::string(name), s.line};
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "console_text.h"
 #include "output.h"
 #include "text.h"
 
@@ -22,11 +23,7 @@ HANDLE console_output() {
 
 // A failed write is ignored, as for bytes.
 void write_console(HANDLE console, std::u16string_view text) {
-    std::u16string units;
-    for (char16_t u : text) {
-        if (u == u'\n') units += u'\r';
-        units += u;
-    }
+    std::u16string units = console_text(text);
     const wchar_t* p = reinterpret_cast<const wchar_t*>(units.data());
     for (DWORD left = static_cast<DWORD>(units.size()), written = 0; left > 0; p += written, left -= written) {
         if (!WriteConsoleW(console, p, left, &written, nullptr) || written == 0) return;
@@ -34,6 +31,15 @@ void write_console(HANDLE console, std::u16string_view text) {
 }
 
 }  // namespace
+
+std::u16string console_text(std::u16string_view text) {
+    std::u16string units;
+    for (char16_t u : text) {
+        if (u == u'\n') units += u'\r';
+        units += u;
+    }
+    return units;
+}
 
 void write_standard_output(std::u16string_view text) {
     if (HANDLE console = console_output()) {
