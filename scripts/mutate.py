@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""Mutation testing of the product code: one small change at a time (a
+comparison turned, a condition negated, a constant off by one, a statement
+left out, ...), the tests run on each, and a table of the changes that no
+test noticed. Not run by the tests: it takes about an hour.
+
+  scripts/mutate.py [--count N] [--jobs J] [--seed S] [--out FILE] [--file PATH]...
+
+Each worker has a copy of the tree and its own builds: a Debug build with
+every Linux test, and, for the code that only Windows builds compile, the
+Windows cross build with its tests under Wine. A mutant is killed when a
+test fails on it twice (a test that fails once and then passes is taken for
+a flaky one, and the mutant for a survivor); a mutant that does not build
+is left out of the count. Needs what scripts/test.sh installs.
+"""
+
+import argparse
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PRODUCT = ["src", "platform/linux", "platform/windows"]
+# Compiled only into Windows builds: their mutants need the Wine suite.
+WINDOWS_ONLY = {"platform/windows/standard_output.cpp", "platform/windows/console_text.h"}
+
+# (name, pattern, replacement): each match of a pattern on a line is one mutant.
+OPERATORS = [
+    ("== to !=", r"(?<![=!<>])==(?!=)", "!="),
+    ("!= to ==", r"!=", "=="),
+    ("< to <=", r"(?<=\s)<(?=\s)", "<="),
+    ("<= to <", r"(?<=\s)<=(?=\s)", "<"),
+    ("> to >=", r"(?<=\s)>(?=\s)", ">="),
+    (">= to >", r"(?<=\s)>=(?=\s)", ">"),
+    ("&& to ||", r"&&", "||"),
+    ("|| to &&", r"\|\|", "&&"),
+    ("! dropped", r"(?<=[(\s])!(?=[\w(*])", ""),
+    ("true to false", r"\btrue\b", "false"),
+    ("false to true", r"\bfalse\b", "true"),
+    ("+ 1 to - 1", r"\+ 1\b", "- 1"),
+    ("- 1 to + 1", r"- 1\b", "+ 1"),
+    ("++ to --", r"\+\+", "--"),
+    ("number + 1", r"(?<![\w.])(\d+)(?![\w.])", lambda m: str(int(m.group(1)) + 1)),
+    ("number - 1", r"(?<![\w.])([1-9]\d*)(?![\w.])", lambda m: str(int(m.group(1)) - 1)),
+    ("hex digit flipped", r"\b0x([0-9a-fA-F]+)\b", lambda m: "0x%x" % (int(m.group(1), 16) ^ 1)),
+    ("return turned", r"return (true|false);", lambda m: "return %s;" % ("false" if m.group(1) == "true" else "true")),
+    ("& to |", r"(?<=\s)&(?=\s)", "|"),
+    ("| to &", r"(?<=\s)\|(?=\s)", "&"),
+    ("<< to >>", r"<<(?=\s)", ">>"),
+    ("continue to break", r"\bcontinue;", "break;"),
+    ("break to continue", r"\bbreak;", "continue;"),
+]
+# A statement on a line of its own, left out.
+STATEMENT = re.compile(r"^\s+(?!return\b|case\b|default\b|if\b|for\b|while\b|do\b|else\b|switch\b|break;)"
+                       r"[\w:.*&\[\]>()-]+[^;{}]*;\s*$")
+
+
+def code_lines(text):
+    """The numbers of the lines that are code: no comment, preprocessor line or assert."""
+    for number, line in enumerate(text.split("\n"), 1):
+        stripped = line.strip()
+        if not stripped or stripped.startswith(("//", "#", "static_assert")):
+            continue
+        yield number, line
+
+
+def strip_strings(line):
+    """The line with its string and character literals blanked, so that no operator inside one matches."""
+    return re.sub(r'u?"(?:[^"\\]|\\.)*"|\'(?:[^\'\\]|\\.)*\'', lambda m: " " * len(m.group(0)), line)
+
+
+def mutants_of(path):
+    with open(os.path.join(ROOT, path)) as f:
+        text = f.read()
+    lines = text.split("\n")
+    found = []
+    for number, line in code_lines(text):
+        if "//" in line:
+            line_code = line[:line.index("//")]
+        else:
+            line_code = line
+        visible = strip_strings(line_code)
+        for name, pattern, replacement in OPERATORS:
+            for m in re.finditer(pattern, visible):
+                repl = replacement(m) if callable(replacement) else replacement
+                mutated = line[:m.start()] + repl + line[m.end():]
+                if mutated != line:
+                    found.append((path, number, name, line, mutated))
+        if STATEMENT.match(visible) and "=" not in visible.split("(")[0][:3]:
+            found.append((path, number, "statement left out", line, re.match(r"^\s*", line).group(0) + ";"))
+        # A text the program writes or compares: its first letter in the other case.
+        for m in re.finditer(r'u?"((?:[^"\\]|\\.)*)"', line_code):
+            letters = [k for k, c in enumerate(m.group(1)) if c.isalpha()]
+            if letters:
+                k = m.start(1) + letters[0]
+                found.append((path, number, "text changed", line, line[:k] + line[k].swapcase() + line[k + 1:]))
+    return lines, found
+
+
+def run(cmd, cwd, timeout):
+    try:
+        return subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=timeout).returncode
+    except subprocess.TimeoutExpired:
+        return -1
+
+
+class Worker:
+    def __init__(self, index, base):
+        self.tree = os.path.join(base, "w%d" % index)
+        shutil.copytree(ROOT, self.tree, ignore=shutil.ignore_patterns("build", "dist", ".git"))
+        self.linux = os.path.join(self.tree, "build", "linux")
+        self.windows = os.path.join(self.tree, "build", "windows")
+        self.windows_ready = False
+        subprocess.run(["cmake", "-S", self.tree, "-B", self.linux, "-DCMAKE_BUILD_TYPE=Debug",
+                        "-DBUILD_TESTING=ON", "-DADAPTER_CHECK_REQUIRE_ALL_TESTS=ON"],
+                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", self.linux, "-j4"], check=True, stdout=subprocess.DEVNULL)
+
+    def ensure_windows(self):
+        if not self.windows_ready:
+            subprocess.run(["cmake", "-S", self.tree, "-B", self.windows, "-DCMAKE_BUILD_TYPE=Release",
+                            "-DBUILD_TESTING=ON", "-DADAPTER_CHECK_REQUIRE_ALL_TESTS=ON",
+                            "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(self.tree, "cmake", "mingw-w64-x86_64.cmake")],
+                           check=True, stdout=subprocess.DEVNULL)
+            subprocess.run(["cmake", "--build", self.windows, "-j4"], check=True, stdout=subprocess.DEVNULL)
+            self.windows_ready = True
+
+    def suite(self, build, windows):
+        """0 when every test passes; the unit tests first, as they are quickest."""
+        if not windows:
+            for unit in ("tests/program_tests", "tests/linux_tests"):
+                if run([os.path.join(build, unit), "--gtest_brief=1", "--gtest_fail_fast"], build, 120) != 0:
+                    return 1
+        if run(["ctest", "--test-dir", build, "-j4", "--timeout", "120"], build, 900) == 0:
+            return 0
+        # Once more, the tests that failed: a failure that does not come again was no mutant's doing.
+        return run(["ctest", "--test-dir", build, "--rerun-failed", "--timeout", "120"], build, 900)
+
+    def test(self, mutant, original_lines):
+        path, number, _, _, mutated = mutant
+        windows = path in WINDOWS_ONLY
+        if windows:
+            self.ensure_windows()
+        build = self.windows if windows else self.linux
+        target = os.path.join(self.tree, path)
+        lines = list(original_lines)
+        lines[number - 1] = mutated
+        with open(target, "w") as f:
+            f.write("\n".join(lines))
+        try:
+            if run(["cmake", "--build", build, "-j4"], build, 600) != 0:
+                return "no build"
+            return "killed" if self.suite(build, windows) != 0 else "survived"
+        finally:
+            with open(target, "w") as f:
+                f.write("\n".join(original_lines))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--count", type=int, default=320, help="mutants in all (default 320)")
+    parser.add_argument("--jobs", type=int, default=3, help="workers (default 3)")
+    parser.add_argument("--seed", type=int, default=1, help="of the sample (default 1)")
+    parser.add_argument("--out", default=os.path.join(ROOT, "build", "mutation.md"), help="the table")
+    parser.add_argument("--file", action="append", help="only these product files")
+    args = parser.parse_args()
+
+    files = sorted(os.path.relpath(os.path.join(d, f), ROOT)
+                   for folder in PRODUCT for d, _, names in os.walk(os.path.join(ROOT, folder))
+                   for f in names if f.endswith((".cpp", ".h")))
+    if args.file:
+        files = [f for f in files if f in args.file]
+    originals, sites = {}, {}
+    for path in files:
+        originals[path], sites[path] = mutants_of(path)
+    # Every file gets its share, at least a few, the rest in proportion to its sites.
+    rng = random.Random(args.seed)
+    total_sites = sum(len(s) for s in sites.values())
+    chosen = []
+    for path in files:
+        share = max(min(len(sites[path]), 6), round(args.count * len(sites[path]) / max(total_sites, 1)))
+        chosen += rng.sample(sites[path], min(share, len(sites[path])))
+    print("%d mutants of %d sites in %d files, %d workers" % (len(chosen), total_sites, len(files), args.jobs),
+          flush=True)
+
+    base = tempfile.mkdtemp(prefix="adapter_check_mutate_")
+    workers = []
+    try:
+        with ThreadPoolExecutor(args.jobs) as pool:
+            workers = list(pool.map(lambda i: Worker(i, base), range(args.jobs)))
+        free = list(workers)
+        lock = threading.Condition()
+        results = [None] * len(chosen)
+
+        def one(i):
+            with lock:
+                while not free:
+                    lock.wait()
+                worker = free.pop()
+            try:
+                results[i] = worker.test(chosen[i], originals[chosen[i][0]])
+            finally:
+                with lock:
+                    free.append(worker)
+                    lock.notify()
+            done = sum(r is not None for r in results)
+            print("%d/%d %s %s:%d %s" % (done, len(chosen), results[i], chosen[i][0], chosen[i][1], chosen[i][2]),
+                  flush=True)
+
+        with ThreadPoolExecutor(args.jobs) as pool:
+            list(pool.map(one, range(len(chosen))))
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+    os.makedirs(os.path.dirname(args.out), exist_ok=True)
+    with open(args.out, "w") as out:
+        out.write("| file | mutants | built | killed | survived | killed of built |\n|---|---|---|---|---|---|\n")
+        for path in files:
+            mine = [r for m, r in zip(chosen, results) if m[0] == path]
+            built = [r for r in mine if r != "no build"]
+            killed = built.count("killed")
+            out.write("| %s | %d | %d | %d | %d | %s |\n" % (path, len(mine), len(built), killed, len(built) - killed,
+                                                           "%.1f %%" % (100.0 * killed / len(built)) if built else "-"))
+        built = [r for r in results if r != "no build"]
+        killed = built.count("killed")
+        out.write("| all | %d | %d | %d | %d | %.1f %% |\n\n" % (len(results), len(built), killed, len(built) - killed,
+                                                              100.0 * killed / max(len(built), 1)))
+        out.write("Survivors:\n\n| file:line | change | line | becomes |\n|---|---|---|---|\n")
+        for (path, number, name, line, mutated), result in zip(chosen, results):
+            if result == "survived":
+                out.write("| %s:%d | %s | `%s` | `%s` |\n" % (path, number, name, line.strip().replace("|", "\\|"),
+                                                             mutated.strip().replace("|", "\\|")))
+    print("table: %s" % args.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
