@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,8 @@ std::string read_fails_on;     // reads of this file fail with EIO...
 int read_fails_after = 0;      // ...after this many have succeeded
 std::string interrupted_in;    // reads and listings of this file or folder are interrupted (EINTR)...
 int interruptions = 0;         // ...this many times in all
+std::string counted_in;        // the listings of this folder are counted
+int listings_counted = 0;
 
 // The path that a descriptor stands for.
 std::string path_of(int fd) {
@@ -44,6 +47,7 @@ extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
         return -1;
     }
     if (listing_fails_after > 0) --listing_fails_after;
+    if (!counted_in.empty() && path_of(fd) == counted_in) ++listings_counted;
     if (interruptions > 0 && path_of(fd) == interrupted_in) {
         --interruptions;
         errno = EINTR;
@@ -196,6 +200,32 @@ TEST_F(LinuxLayer, TheTreeWalkEntersNoFileAndFollowsNoLink) {
     fs::create_directory_symlink(top / "elsewhere", root / "devices" / "pci0002:00");
     write(dir_of("0000:00:1e.0"), "0x028000\n");
     EXPECT_EQ(members(), std::vector<std::string>{i219});
+}
+
+// A listing that disagrees is read again, six times in all, 1, 2, 4, 8 and
+// 16 ms apart: a bus that moves is given tens of milliseconds, no more.
+TEST_F(LinuxLayer, AListingThatStaysInconsistentIsReadSixTimesWithinTensOfMilliseconds) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    fs::create_directories(dir_of("0000:00:14.3"));
+    write(dir_of("0000:00:14.3") / "class", "0x028000\n");
+    counted_in = fs::canonical(root / "bus" / "pci" / "devices").string();
+    listings_counted = 0;
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> got = members();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    counted_in.clear();
+    EXPECT_EQ(got, std::vector<std::string>{"no set"});
+    EXPECT_EQ(listings_counted, 12) << "each of six listings of the bus reads it, then its end";
+    EXPECT_GE(ms, 31.0);
+    EXPECT_LT(ms, 500.0);
+    // A function that vanished for good is read no more often.
+    reset();
+    add("0000:00:14.3", adapter("0x028000\n", "-", "0x06f0\n"));
+    counted_in = fs::canonical(root / "bus" / "pci" / "devices").string();
+    listings_counted = 0;
+    EXPECT_EQ(members(), std::vector<std::string>{"unreadable"});
+    counted_in.clear();
+    EXPECT_EQ(listings_counted, 12);
 }
 
 // An interrupted read or listing is made again, in sysfs and the database alike.

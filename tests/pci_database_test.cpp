@@ -491,6 +491,44 @@ TEST(PciIds, EveryPositionOfEveryLineShape) {
     EXPECT_EQ(classify_pci_ids_line("\r\r").kind, PciLineKind::bad);
 }
 
+// The shortest lines of each shape, with and without a name, and with the one
+// trailing blank, tab or CR that is no part of it; in a block that a query
+// needs and in one that none does: the scan reads each as the reference does.
+TEST(PciIds, TheShortestLinesOfEachShapeAsTheReferenceReadsThem) {
+    const std::string shapes[] = {"\t\t17aa 0001  ", "\t0002  ", "0003  "};
+    const std::string ends[] = {"", "x", " ", "\t", "\r", "x ", "x\t", "x\r", " x", "  ", "\t\t", " \r"};
+    for (const std::string& shape : shapes) {
+        for (const std::string& end : ends) {
+            for (bool needed : {true, false}) {
+                const std::string line = shape + end;
+                // A vendor line stands first, then the block that holds the line.
+                std::string text = shape[0] == '\t' ? "0002  A\n\t0001  D\n" + line + "\n"
+                                                    : "0001  A\n" + line + "\n\t0001  D\n";
+                text += "C 02  Network controller\n";
+                const std::uint16_t vendor = needed ? (shape[0] == '\t' ? 0x0002 : 0x0003) : 0x7777;
+                const PciIds query = device(vendor, 0x0001, 0x17aa, 0x0001);
+                bool expected = reference::lookup({{query.vendor, query.device, query.subvendor, query.subdevice}}, text)
+                                    .has_value();
+                for (LineEnds way : {LineEnds::vector, LineEnds::plain}) {
+                    std::vector<std::string> got = describe({query}, text, pci_ids_piece, way);
+                    EXPECT_EQ(got[0].compare(0, 8, "pci.ids:") != 0, expected)
+                        << "'" << line << "'" << (needed ? " needed: " : ": ") << got[0];
+                }
+            }
+        }
+    }
+}
+
+// A needed vendor's keys end where the next vendor's begin: a device that
+// only the next one needs is not needed in this one's block.
+TEST(PciIds, ADeviceNeededUnderTheNextVendorIsNotNeededHere) {
+    const std::string text = "0001  A\n\t0003  Needed\n\t0005  Only A's\n0002  B\n\t0004  B's\nC 02  Network\n";
+    EXPECT_EQ(describe({device(0x0001, 0x0003), device(0x0002, 0x0005)}, text),
+              (std::vector<std::string>{"A Needed", "B Device 0005"}));
+    EXPECT_EQ(describe({device(0x0002, 0x0005), device(0x0001, 0x0006)}, text),
+              (std::vector<std::string>{"B Device 0005", "A Device 0006"}));
+}
+
 // Every byte value at every place before the name of each line shape, in a
 // database that needs the line: the scan, with either way of finding line
 // ends, accepts or refuses it as the plain reference reading does.

@@ -39,7 +39,6 @@ bool read_network_adapters(const std::string& sysfs_root, const std::vector<std:
     std::vector<PciFunction> functions;
     for (int attempt = 1;; ++attempt) {
         bool moved = false;
-        functions.clear();
         bool whole = list_network_functions(sysfs_root, functions, moved, why);
         if (!moved || attempt == listing_attempts) {
             if (!whole) return false;

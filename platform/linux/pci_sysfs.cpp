@@ -112,7 +112,10 @@ Read read_attribute(int fd, const std::string& folder, const char* name, unsigne
     if (type == missing) return failed(error_text(ENOENT), true);
     if (type != DT_REG) return failed(std::u16string(trace_text::not_regular_file), false);
     int file = ::openat(fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (file < 0) return failed(error_text(errno), vanished(errno));
+    if (file < 0) {
+        int error = errno;
+        return failed(error_text(error), vanished(error));
+    }
     char buffer[16];
     ssize_t n;
     do {
@@ -208,7 +211,10 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
                           std::uint64_t address) {
     const std::string path = bus_path + "/" + name;
     int fd = ::openat(bus, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(walk, failure(path, errno), vanished(errno));
+    if (fd < 0) {
+        int error = errno;
+        return fail(walk, failure(path, error), vanished(error));
+    }
     // The tree walk is done with its buffers.
     if (walk.listings.empty()) walk.listings.resize(1);
     Listing& listing = walk.listings[0];
@@ -262,7 +268,8 @@ bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
         const std::string path = devices + "/" + roots[i];
         int top = ::openat(fd, roots[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         if (top < 0) {
-            whole = fail(walk, failure(path, errno), vanished(errno));
+            int error = errno;
+            whole = fail(walk, failure(path, error), vanished(error));
             break;
         }
         whole = walk_folder(walk, top, path, nullptr, 0);
