@@ -530,8 +530,9 @@ TEST(PciIds, ADeviceNeededUnderTheNextVendorIsNotNeededHere) {
 }
 
 // Every byte value at every place before the name of each line shape, in a
-// database that needs the line: the scan, with either way of finding line
-// ends, accepts or refuses it as the plain reference reading does.
+// database whose lines a query needs and in one whose lines none does (which
+// the scan takes by their shape alone): the scan, with either way of finding
+// line ends, accepts or refuses it as the plain reference reading does.
 TEST(PciIds, EveryByteAtEveryPlaceOfEveryShapeAsTheReferenceReadsIt) {
     const std::string lines[] = {"10ec  Realtek", "\tc821  RTL8821CE", "\t\t17aa 0001  Board", "C 02  Network",
                                  "\t80  Network controller", "\t\t00  prog-if"};
@@ -544,13 +545,17 @@ TEST(PciIds, EveryByteAtEveryPlaceOfEveryShapeAsTheReferenceReadsIt) {
                 changed[which][at] = static_cast<char>(byte);
                 std::string text;
                 for (const std::string& line : changed) text += line + "\n";
-                const PciIds query = device(0x10ec, 0xc821, 0x17aa, 0x0001);
-                bool expected = reference::lookup({{0x10ec, 0xc821, 0x17aa, 0x0001}}, text).has_value();
-                std::vector<std::string> vector = describe({query}, text, pci_ids_piece, LineEnds::vector);
-                std::vector<std::string> plain = describe({query}, text, pci_ids_piece, LineEnds::plain);
-                ASSERT_EQ(vector, plain) << which << ":" << at << " byte " << byte;
-                ASSERT_EQ(vector[0].compare(0, 8, "pci.ids:") != 0, expected) << which << ":" << at << " byte " << byte
-                                                                              << ": " << vector[0];
+                for (const PciIds& query : {device(0x10ec, 0xc821, 0x17aa, 0x0001), device(0x7777, 0x0001)}) {
+                    bool expected =
+                        reference::lookup({{query.vendor, query.device, query.subvendor, query.subdevice}}, text)
+                            .has_value();
+                    std::vector<std::string> vector = describe({query}, text, pci_ids_piece, LineEnds::vector);
+                    std::vector<std::string> plain = describe({query}, text, pci_ids_piece, LineEnds::plain);
+                    ASSERT_EQ(vector, plain) << which << ":" << at << " byte " << byte;
+                    ASSERT_EQ(vector[0].compare(0, 8, "pci.ids:") != 0, expected)
+                        << which << ":" << at << " byte " << byte << " for " << std::hex << query.vendor << ": "
+                        << vector[0];
+                }
             }
         }
     }

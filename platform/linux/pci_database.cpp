@@ -90,6 +90,8 @@ struct Scan {
     std::uint64_t line = 0;  // the number of the line taken, where it needs more than its shape
     int last_vendor = -1;
     std::uint16_t device = 0;  // of the last device line
+    // device_seen: a device line was taken in this vendor's block, where a
+    // subsystem line needs one (a quick one stands for it).
     bool device_seen = false, vendor_needed = false, device_needed = false, subclass_seen = false;
     // The lines that need no more than their shape now, as one mask: a
     // subsystem line where a device was seen and is not needed, a device
@@ -316,8 +318,8 @@ __attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t& lin
     bool subsystem =
         ((shape & subsystem_shape) == subsystem_shape) & (length > 14 || (length == 14 && !trailing(p[13])));
     bool device = ((shape & device_shape) == device_shape) & (length > 8 || (length == 8 && !trailing(p[7])));
+    // After a quick device line, its subsystems are quick too.
     if ((static_cast<unsigned>(subsystem) | static_cast<unsigned>(device) << 1) & s.quick) {
-        s.device_seen = true;
         s.quick |= Scan::quick_subsystem;
         return true;
     }
