@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -32,6 +33,7 @@ std::string interrupted_in;    // reads and listings of this file or folder are 
 int interruptions = 0;         // ...this many times in all
 std::string counted_in;        // the listings of this folder are counted
 int listings_counted = 0;
+std::string vanished_path;     // opening this path fails as if it were gone (ENOENT)
 
 // The path that a descriptor stands for.
 std::string path_of(int fd) {
@@ -54,6 +56,18 @@ extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
         return -1;
     }
     return __real_getdents64(fd, buffer, size);
+}
+extern "C" int __real_openat(int dirfd, const char* path, int flags, ...);
+extern "C" int __wrap_openat(int dirfd, const char* path, int flags, ...) {
+    va_list more;
+    va_start(more, flags);
+    mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(more, int)) : 0;
+    va_end(more);
+    if (!vanished_path.empty() && path[0] != '/' && dirfd >= 0 && path_of(dirfd) + "/" + path == vanished_path) {
+        errno = ENOENT;
+        return -1;
+    }
+    return __real_openat(dirfd, path, flags, mode);
 }
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
@@ -226,6 +240,33 @@ TEST_F(LinuxLayer, AListingThatStaysInconsistentIsReadSixTimesWithinTensOfMillis
     EXPECT_EQ(members(), std::vector<std::string>{"unreadable"});
     counted_in.clear();
     EXPECT_EQ(listings_counted, 12);
+    // So is a link of the bus that leads nowhere.
+    reset();
+    fs::create_directory_symlink("../../../devices/pci0000:00/gone", root / "bus" / "pci" / "devices" / "0000:00:14.3");
+    counted_in = fs::canonical(root / "bus" / "pci" / "devices").string();
+    listings_counted = 0;
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"});
+    EXPECT_EQ(listings_counted, 12);
+    // Any other error fails the open at once.
+    for (const fs::path& folder : {root / "devices", root / "devices" / "pci0000:00"}) {
+        listing_fails_in = fs::canonical(folder).string();
+        listings_counted = 0;
+        EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << folder;
+        EXPECT_EQ(listings_counted, 2) << folder;
+        listing_fails_in.clear();
+    }
+    counted_in.clear();
+}
+
+// A folder of the tree that is gone when it is opened, on every reading, is
+// not there: the listing goes on without it.
+TEST_F(LinuxLayer, AFolderGoneWhenItIsOpenedIsNotThere) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    fs::create_directories(dir_of("0000:00:1c.5"));
+    vanished_path = fs::canonical(dir_of("0000:00:1c.5")).string();
+    std::vector<std::string> got = members();
+    vanished_path.clear();
+    EXPECT_EQ(got, std::vector<std::string>{i219});
 }
 
 // An interrupted read or listing is made again, in sysfs and the database alike.
@@ -241,6 +282,14 @@ TEST_F(LinuxLayer, InterruptedReadsAreMadeAgain) {
         interrupted_in.clear();
         EXPECT_EQ(got, std::vector<std::string>{realtek}) << path;
     }
+    // An empty attribute, read again, is empty: the error of the interrupted
+    // read is not taken for the next one's.
+    write(dir_of("0000:00:14.3") / "vendor", "");
+    interrupted_in = fs::canonical(dir_of("0000:00:14.3") / "vendor").string();
+    interruptions = 1;
+    std::vector<std::string> got = members();
+    interrupted_in.clear();
+    EXPECT_EQ(got, std::vector<std::string>{"unreadable"});
 }
 
 // "No PCI bus" is an empty set only where the device tree has no PCI either.

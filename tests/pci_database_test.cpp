@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 
 #include "pci_database.h"
 #include "pci_names.h"
@@ -387,6 +388,10 @@ TEST(PciIds, LineFormat) {
          "pci.ids:5: device 10ec:c822 listed twice"},
         {"devices out of order, none twice", "10ec  Realtek\n\tc822  X\n\tc821  RTL8821CE\n\tc820  Y\n" + classes,
          "Realtek RTL8821CE"},
+        {"subsystems listed twice out of order: the first line that lists one again",
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0003  A\n\t\t17aa 0001  B\n\t\t17aa 0002  C\n\t\t17aa 0002  D\n"
+         "\t\t17aa 0001  E\n" + classes,
+         "pci.ids:6: subsystem 17aa 0002 of 10ec:c821 listed twice"},
         {"subsystem listed twice in a needed block",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n" + classes, "pci.ids:4: subsystem 17aa 0001 of 10ec:c821 listed twice"},
         {"vendor 0000 first", "0000  Zero\n" + whole, "Realtek RTL8821CE"},
@@ -414,8 +419,8 @@ TEST(PciIds, LineFormat) {
          "pci.ids:6: interface 00 outside a subclass"},
         {"interface straight after a vendor line", "10ec  Realtek\n\t\t00  prog-if\n" + classes,
          "pci.ids:2: interface 00 outside a subclass"},
-        {"subclass inside a vendor block", "10ec  Realtek\n\t80  Network\n\tc821  RTL8821CE\n" + classes,
-         "pci.ids:2: subclass 80 outside the device classes"},
+        {"subclass inside a vendor block", "10ec  Realtek\n\t8e  Network\n\tc821  RTL8821CE\n" + classes,
+         "pci.ids:2: subclass 8e outside the device classes"},
         {"subclass before any vendor", "\t80  Network\n" + whole, "pci.ids:1: subclass 80 outside the device classes"},
         {"device line inside the class list", whole + "\tc822  Other\n", "pci.ids:5: device c822 outside a vendor"},
         {"subsystem line inside the class list", realtek + "C 02  Network\n\t\t17aa 0001  Board\n",
@@ -534,15 +539,21 @@ TEST(PciIds, ADeviceNeededUnderTheNextVendorIsNotNeededHere) {
 // the scan takes by their shape alone): the scan, with either way of finding
 // line ends, accepts or refuses it as the plain reference reading does.
 TEST(PciIds, EveryByteAtEveryPlaceOfEveryShapeAsTheReferenceReadsIt) {
-    const std::string lines[] = {"10ec  Realtek", "\tc821  RTL8821CE", "\t\t17aa 0001  Board", "C 02  Network",
-                                 "\t80  Network controller", "\t\t00  prog-if"};
+    // Each name has a blank as its line's 17th byte, which the shape test does not see.
+    const std::string lines[] = {"10ec  Realtek Se c", "\tc821  RTL8821CE x", "\t\t17aa 0001  Bob x",
+                                 "C 02  Network co t", "\t80  Network con r", "\t\t00  prog-ifxxx c"};
+    // Each byte in the line's place, or put before it.
     for (std::size_t which = 0; which < std::size(lines); ++which) {
-        for (std::size_t at = 0; at < lines[which].size() - 1; ++at) {
+        for (std::size_t at = 0; at < 2 * (lines[which].size() - 1); ++at) {
             for (int byte = 1; byte < 256; ++byte) {
-                if (byte == '\n') continue;
+                if (byte == '\n' || (at % 2 == 1 && !std::strchr(" \t0xX", byte))) continue;
                 std::string changed[std::size(lines)];
                 std::copy(std::begin(lines), std::end(lines), changed);
-                changed[which][at] = static_cast<char>(byte);
+                if (at % 2 == 0) {
+                    changed[which][at / 2] = static_cast<char>(byte);
+                } else {
+                    changed[which].insert(at / 2, 1, static_cast<char>(byte));
+                }
                 std::string text;
                 for (const std::string& line : changed) text += line + "\n";
                 for (const PciIds& query : {device(0x10ec, 0xc821, 0x17aa, 0x0001), device(0x7777, 0x0001)}) {
@@ -551,10 +562,9 @@ TEST(PciIds, EveryByteAtEveryPlaceOfEveryShapeAsTheReferenceReadsIt) {
                             .has_value();
                     std::vector<std::string> vector = describe({query}, text, pci_ids_piece, LineEnds::vector);
                     std::vector<std::string> plain = describe({query}, text, pci_ids_piece, LineEnds::plain);
-                    ASSERT_EQ(vector, plain) << which << ":" << at << " byte " << byte;
+                    ASSERT_EQ(vector, plain) << which << ":" << at / 2 << " byte " << byte;
                     ASSERT_EQ(vector[0].compare(0, 8, "pci.ids:") != 0, expected)
-                        << which << ":" << at << " byte " << byte << " for " << std::hex << query.vendor << ": "
-                        << vector[0];
+                        << changed[which] << ": " << vector[0];
                 }
             }
         }

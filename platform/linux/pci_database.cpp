@@ -422,11 +422,12 @@ bool scan_lines(Scan& s, int fd, std::size_t piece) {
     return held == 0 || take_line<ends>(s, line, b - held, held);
 }
 
-// A needed name as it is shown; one that is not UTF-8 cannot be.
-bool decode(const Name& name, std::u16string& text, std::uint64_t& bad_line) {
-    if (!name.listed || utf16_from_utf8(name.text, text)) return true;
-    if (bad_line == 0 || name.line < bad_line) bad_line = name.line;
-    return false;
+// A needed name as it is shown; one that is not UTF-8 cannot be, and the
+// first line that holds one is kept.
+void decode(const Name& name, std::u16string& text, std::uint64_t& bad_line) {
+    if (name.listed && !utf16_from_utf8(name.text, text) && (bad_line == 0 || name.line < bad_line)) {
+        bad_line = name.line;
+    }
 }
 
 bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNames>& names, std::size_t piece,

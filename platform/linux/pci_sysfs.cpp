@@ -124,8 +124,8 @@ Read read_attribute(int fd, const std::string& folder, const char* name, unsigne
     int error = errno;
     ::close(file);
     if (n < 0) return failed(error_text(error), vanished(error));
-    if (static_cast<std::size_t>(n) >= sizeof buffer ||
-        !parse_hex_attribute({buffer, static_cast<std::size_t>(n)}, digits, value)) {
+    // A longer value fills the buffer, and is no value of this shape either.
+    if (!parse_hex_attribute({buffer, static_cast<std::size_t>(n)}, digits, value)) {
         return failed(format_line(trace_text::not_hex, {decimal(digits)}), false);
     }
     return Read::ok;
