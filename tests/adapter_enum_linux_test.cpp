@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,6 +257,30 @@ TEST_F(LinuxLayer, AListingThatStaysInconsistentIsReadSixTimesWithinTensOfMillis
         listing_fails_in.clear();
     }
     counted_in.clear();
+}
+
+// Functions that the bus lists outside devices/pci* (as under a hypervisor's
+// bus) are read through its links, each folder closed once read: many of
+// them fit a small limit of open files.
+TEST_F(LinuxLayer, FunctionsOutsideTheTreeAreReadThroughTheBusLinks) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "0000:%02x:00.0", i + 1);
+        fs::path dir = root / "devices" / "vmbus" / name;
+        fs::create_directories(dir);
+        for (const auto& [attribute, value] : adapter("0x020000\n", "0x8086\n", "0x15bc\n")) write(dir / attribute, value);
+        fs::create_directory_symlink("../../../devices/vmbus/" + std::string(name), root / "bus" / "pci" / "devices" / name);
+        expected.push_back(i219);
+    }
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = 24;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    std::vector<std::string> got = members();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(got, expected);
 }
 
 // A folder of the tree that is gone when it is opened, on every reading, is

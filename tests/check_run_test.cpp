@@ -144,6 +144,10 @@ TEST(CheckRunMatch, KnownVariantsMatchWhateverTheDescriptionSays) {
          {named(u"Realtek RTL8821CE", intel_9462_ids)},
          "#1: Realtek RTL8821CE\nHardware ID: PCI\\VEN_8086&DEV_A370&SUBSYS_02A41A56\n"
          "Blacklisted device (Intel, 9462) detected.\n0"},
+        // The driver's text is for these exact IDs: its words decide with the IDs.
+        {"the words, on a device listed for other modules",
+         {named(u"Intel(R) Wireless-AC 9462", pci_ids(u"PCI\\VEN_8086&DEV_A370", u"00348086"))},
+         "#1: Intel(R) Wireless-AC 9462\nBlacklisted device (Intel, 9462) detected.\n0"},
         {"other ids of a blacklisted device pass",
          {named(u"Intel(R) Wireless-AC 9560", pci_ids(u"PCI\\VEN_8086&DEV_A370", u"00348086")),
           named(wording, pci_ids(u"PCI\\VEN_10EC&DEV_C822", u"304A1A3B"))},

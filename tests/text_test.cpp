@@ -93,4 +93,18 @@ TEST(Hex, ReadsWholeFieldsInEitherCaseAndWritesFourDigits) {
     EXPECT_EQ(hex4(0xf00f, false), u"f00f");
 }
 
+// Bytes shown as printable ASCII, every other byte, and the backslash that
+// marks them, as \xNN in lower case.
+TEST(Printable, ShowsPrintableAsciiAndEscapesTheRest) {
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"/sys/bus/pci/devices/0000:00:14.3", u"/sys/bus/pci/devices/0000:00:14.3"},
+        {" ~", u" ~"},
+        {std::string("\x1b[2J\x7f\x1f\n\t\0", 9), u"\\x1b[2J\\x7f\\x1f\\x0a\\x09\\x00"},
+        {"back\\slash", u"back\\x5cslash"},
+        {"caf\xc3\xa9 \xff\xab", u"caf\\xc3\\xa9 \\xff\\xab"},
+        {"", u""},
+    };
+    for (const auto& [bytes, shown] : cases) EXPECT_EQ(printable(bytes), shown) << bytes;
+}
+
 }  // namespace
