@@ -5,6 +5,7 @@ left out, ...), the tests run on each, and a table of the changes that no
 test noticed. Not run by the tests: it takes about an hour.
 
   scripts/mutate.py [--count N] [--jobs J] [--seed S] [--out FILE] [--file PATH]...
+  scripts/mutate.py --survivors TABLE [--jobs J] [--out FILE]   (the survivors of a table, again)
 
 Each worker has a copy of the tree and its own builds: a Debug build with
 every Linux test, and, for the code that only Windows builds compile, the
@@ -170,6 +171,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1, help="of the sample (default 1)")
     parser.add_argument("--out", default=os.path.join(ROOT, "build", "mutation.md"), help="the table")
     parser.add_argument("--file", action="append", help="only these product files")
+    parser.add_argument("--survivors", help="test again the survivors of this table, after new tests")
     args = parser.parse_args()
 
     files = sorted(os.path.relpath(os.path.join(d, f), ROOT)
@@ -187,6 +189,16 @@ def main():
     for path in files:
         share = max(min(len(sites[path]), 6), round(args.count * len(sites[path]) / max(total_sites, 1)))
         chosen += rng.sample(sites[path], min(share, len(sites[path])))
+    if args.survivors:
+        # The rows "| file:line | change | `line` | `becomes` |" of a table's survivors.
+        again = set()
+        with open(args.survivors) as table:
+            for row in table.read().split("Survivors:")[-1].split("\n"):
+                cells = [c.strip() for c in row.strip().strip("|").split(" | ")]
+                if len(cells) == 4 and ":" in cells[0] and cells[0] != "file:line":
+                    again.add((cells[0], cells[1], cells[3].strip("`").replace("\\|", "|")))
+        chosen = [m for path in files for m in sites[path]
+                  if ("%s:%d" % (m[0], m[1]), m[2], m[4].strip()) in again]
     print("%d mutants of %d sites in %d files, %d workers" % (len(chosen), total_sites, len(files), args.jobs),
           flush=True)
 

@@ -232,7 +232,7 @@ TEST_F(LinuxLayer, AListingThatStaysInconsistentIsReadSixTimesWithinTensOfMillis
     EXPECT_EQ(got, std::vector<std::string>{"no set"});
     EXPECT_EQ(listings_counted, 12) << "each of six listings of the bus reads it, then its end";
     EXPECT_GE(ms, 31.0);
-    EXPECT_LT(ms, 500.0);
+    EXPECT_LT(ms, 100.0) << "tens of milliseconds";
     // A function that vanished for good is read no more often.
     reset();
     add("0000:00:14.3", adapter("0x028000\n", "-", "0x06f0\n"));

@@ -159,6 +159,33 @@ TEST(PciIds, DegenerateIdsAreLookedUpLikeAnyOther) {
     EXPECT_EQ(names, std::vector<std::string>(1000, "Zero vendor Zero device (Zero subsystem)"));
 }
 
+// A vendor's needed devices, some of them not in the database, and one
+// wanted with many subsystems, which are searched for: each gets its own.
+TEST(PciIds, ManyNeededDevicesAndSubsystemsOfOneVendor) {
+    std::string text = "10ec  Realtek\n\t0001  One\n\t\t17aa 0001  One's\n\t0003  Three\n\t\t17aa 0003  Three's\n"
+                       "\t0004  Four\n";
+    std::vector<PciIds> queries = {device(0x10ec, 0x0001, 0x17aa, 0x0001), device(0x10ec, 0x0002, 0x17aa, 0x0002),
+                                   device(0x10ec, 0x0003, 0x17aa, 0x0003)};
+    std::vector<std::string> expected = {"Realtek One (One's)", "Realtek Device 0002", "Realtek Three (Three's)"};
+    for (std::uint16_t sub = 0x0010; sub < 0x0030; sub += 2) {
+        char line[64];
+        std::snprintf(line, sizeof line, "\t\t17aa %04x  Board %04x\n", sub, sub);
+        text += line;
+        queries.push_back(device(0x10ec, 0x0004, 0x17aa, sub));
+        expected.push_back("Realtek Four (Board " + std::string(line + 7, 4) + ")");
+    }
+    text += "C 02  Network controller\n";
+    EXPECT_EQ(describe(queries, text), expected);
+    // A subsystem under one device is no other device's, however the keys run.
+    const std::string other = "10ec  Realtek\n\t0001  One\n\t\t17aa 0001  One's\n\t0003  Three\n"
+                              "\t\t17aa 0001  Three's\n\t\t17aa 0005  Three's other\n\t0004  Four\nC 02  Network\n";
+    EXPECT_EQ(describe({device(0x10ec, 0x0001, 0x17aa, 0x0001), device(0x10ec, 0x0002, 0x17aa, 0x0002),
+                        device(0x10ec, 0x0003, 0x17aa, 0x0001), device(0x10ec, 0x0004, 0x17aa, 0x0005)},
+                       other),
+              (std::vector<std::string>{"Realtek One (One's)", "Realtek Device 0002", "Realtek Three (Three's)",
+                                        "Realtek Four"}));
+}
+
 // Two vendors one bit apart, with the same device and subsystem ids: each
 // query gets the names of its own vendor's block.
 TEST(PciIds, IdsOfOtherVendorsNeverMix) {
@@ -374,6 +401,9 @@ TEST(PciIds, LineFormat) {
         {"vendor line with an empty name", "0001  \n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
         {"device before any vendor", "\t0001  orphan\n" + whole, "pci.ids:1: device 0001 outside a vendor"},
         {"subsystem right after a vendor line", "0001  A\n\t\t0001 0002  orphan\n" + whole, "pci.ids:2: subsystem 0001 0002 outside a device"},
+        {"subsystem right after the vendor line after a needed block",
+         realtek + "\t\t17aa 0001  Board\n1af4  Red Hat\n\t\t17aa 0001  orphan\n" + classes,
+         "pci.ids:5: subsystem 17aa 0001 outside a device"},
         {"broken inside the needed block", "10ec  Realtek\n\tc821  RTL8821CE\n\tbroken\n" + classes, "pci.ids:3: not an entry, a comment or a blank line"},
         {"lower-case letter at column 0", "x 01  not a block\n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
         {"other top-level block", "S 01  something\n\t01  whatever\n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
