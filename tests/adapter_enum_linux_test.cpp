@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -25,7 +27,8 @@
 
 namespace fs = std::filesystem;
 
-// getdents64 and read, with a failure on demand: the test links with --wrap.
+// getdents64, openat, read and nanosleep, with a failure on demand: the test
+// links with --wrap.
 int listing_fails_after = -1;  // calls that succeed before one fails; -1: none fails
 std::string listing_fails_in;  // or: listing this folder fails
 std::string read_fails_on;     // reads of this file fail with EIO...
@@ -34,7 +37,10 @@ std::string interrupted_in;    // reads and listings of this file or folder are 
 int interruptions = 0;         // ...this many times in all
 std::string counted_in;        // the listings of this folder are counted
 int listings_counted = 0;
-std::string vanished_path;     // opening this path fails as if it were gone (ENOENT)
+std::string open_fails_path;   // opening this path fails...
+int open_error = ENOENT;       // ...with this error (ENOENT: as if it were gone)
+bool untyped = false;          // listings give no entry types, as some file systems do
+std::vector<long> pauses_ms;   // the pauses between readings of the listing
 
 // The path that a descriptor stands for.
 std::string path_of(int fd) {
@@ -56,7 +62,13 @@ extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
         errno = EINTR;
         return -1;
     }
-    return __real_getdents64(fd, buffer, size);
+    ssize_t n = __real_getdents64(fd, buffer, size);
+    for (ssize_t at = 0; untyped && at < n;) {
+        auto* entry = reinterpret_cast<dirent64*>(static_cast<char*>(buffer) + at);
+        entry->d_type = DT_UNKNOWN;
+        at += entry->d_reclen;
+    }
+    return n;
 }
 extern "C" int __real_openat(int dirfd, const char* path, int flags, ...);
 extern "C" int __wrap_openat(int dirfd, const char* path, int flags, ...) {
@@ -64,8 +76,8 @@ extern "C" int __wrap_openat(int dirfd, const char* path, int flags, ...) {
     va_start(more, flags);
     mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(more, int)) : 0;
     va_end(more);
-    if (!vanished_path.empty() && path[0] != '/' && dirfd >= 0 && path_of(dirfd) + "/" + path == vanished_path) {
-        errno = ENOENT;
+    if (!open_fails_path.empty() && path[0] != '/' && dirfd >= 0 && path_of(dirfd) + "/" + path == open_fails_path) {
+        errno = open_error;
         return -1;
     }
     return __real_openat(dirfd, path, flags, mode);
@@ -82,6 +94,11 @@ extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
         return -1;
     }
     return __real_read(fd, buffer, size);
+}
+extern "C" int __real_nanosleep(const timespec* pause, timespec* left);
+extern "C" int __wrap_nanosleep(const timespec* pause, timespec* left) {
+    pauses_ms.push_back(pause->tv_sec * 1000 + pause->tv_nsec / 1000000);
+    return __real_nanosleep(pause, left);
 }
 
 namespace {
@@ -225,12 +242,14 @@ TEST_F(LinuxLayer, AListingThatStaysInconsistentIsReadSixTimesWithinTensOfMillis
     write(dir_of("0000:00:14.3") / "class", "0x028000\n");
     counted_in = fs::canonical(root / "bus" / "pci" / "devices").string();
     listings_counted = 0;
+    pauses_ms.clear();
     auto start = std::chrono::steady_clock::now();
     std::vector<std::string> got = members();
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     counted_in.clear();
     EXPECT_EQ(got, std::vector<std::string>{"no set"});
     EXPECT_EQ(listings_counted, 12) << "each of six listings of the bus reads it, then its end";
+    EXPECT_EQ(pauses_ms, (std::vector<long>{1, 2, 4, 8, 16}));
     EXPECT_GE(ms, 31.0);
     EXPECT_LT(ms, 100.0) << "tens of milliseconds";
     // A function that vanished for good is read no more often.
@@ -259,11 +278,60 @@ TEST_F(LinuxLayer, AListingThatStaysInconsistentIsReadSixTimesWithinTensOfMillis
     counted_in.clear();
 }
 
+// Damage that stays is not read again: the open fails at once, with no pause.
+TEST_F(LinuxLayer, LastingDamageFailsTheOpenWithoutAPause) {
+    const std::pair<const char*, std::function<void()>> damage[] = {
+        {"a bus entry that is no PCI address",
+         [&] { fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:1f.6",
+                                            root / "bus" / "pci" / "devices" / "0000:00:1f"); }},
+        {"a root that cannot be opened",
+         [&] {
+             open_fails_path = fs::canonical(root / "devices" / "pci0000:00").string();
+             open_error = EIO;
+         }},
+        // Opening it without O_DIRECTORY would wait for a writer.
+        {"a bus entry that is a FIFO", [&] { ASSERT_EQ(mkfifo((root / "bus" / "pci" / "devices" / "0000:00:14.3").c_str(), 0600), 0); }},
+        {"no bus list and no buses", [&] { fs::remove_all(root / "bus"); }},
+    };
+    for (const auto& [why, damage_it] : damage) {
+        reset();
+        add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+        damage_it();
+        pauses_ms.clear();
+        std::vector<std::string> got = members();
+        open_fails_path.clear();
+        open_error = ENOENT;
+        EXPECT_EQ(got, std::vector<std::string>{"no set"}) << why;
+        EXPECT_EQ(pauses_ms, std::vector<long>{}) << why;
+    }
+}
+
+// A file system that gives no entry types is asked for each; the tree reads
+// the same.
+TEST_F(LinuxLayer, ListingsWithoutEntryTypesReadTheSame) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    fs::create_directories(dir_of("0000:00:1c.5"));  // no class: no function
+    fs::create_directory_symlink("0000:00:1f.6", dir_of("0000:00:1f.7"));
+    fs::path linked = root / "devices" / "vmbus" / "0000:01:00.0";
+    fs::create_directories(linked);
+    for (const auto& [attribute, value] : adapter("0x020000\n", "0x8086\n", "0x15bc\n")) write(linked / attribute, value);
+    fs::create_directory_symlink("../../../devices/vmbus/0000:01:00.0", root / "bus" / "pci" / "devices" / "0000:01:00.0");
+    const std::vector<std::string> expected = {
+        "Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter", i219, i219};
+    EXPECT_EQ(members(), expected);
+    untyped = true;
+    std::vector<std::string> got = members();
+    untyped = false;
+    EXPECT_EQ(got, expected);
+}
+
 // Functions that the bus lists outside devices/pci* (as under a hypervisor's
 // bus) are read through its links, each folder closed once read: many of
-// them fit a small limit of open files.
+// them fit a small limit of open files, after one the tree holds.
 TEST_F(LinuxLayer, FunctionsOutsideTheTreeAreReadThroughTheBusLinks) {
-    std::vector<std::string> expected;
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    std::vector<std::string> expected = {i219};
     for (int i = 0; i < 40; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "0000:%02x:00.0", i + 1);
@@ -288,9 +356,9 @@ TEST_F(LinuxLayer, FunctionsOutsideTheTreeAreReadThroughTheBusLinks) {
 TEST_F(LinuxLayer, AFolderGoneWhenItIsOpenedIsNotThere) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::create_directories(dir_of("0000:00:1c.5"));
-    vanished_path = fs::canonical(dir_of("0000:00:1c.5")).string();
+    open_fails_path = fs::canonical(dir_of("0000:00:1c.5")).string();
     std::vector<std::string> got = members();
-    vanished_path.clear();
+    open_fails_path.clear();
     EXPECT_EQ(got, std::vector<std::string>{i219});
 }
 

@@ -23,6 +23,9 @@ TEST(Utf8, EncodesEveryPlaneAndReplacesUnpairedSurrogates) {
         {std::u16string{u'\xd800', u'\xd800', u'\xdc00'}, "\xef\xbf\xbd\xf0\x90\x80\x80"},
     };
     for (const auto& [text, utf8] : cases) EXPECT_EQ(utf8_from_utf16(text), utf8);
+    // A text that ends in a high surrogate is not paired with what follows it.
+    const std::u16string pair = {u'a', u'\xd800', u'\xdc00'};
+    EXPECT_EQ(utf8_from_utf16(std::u16string_view(pair).substr(0, 2)), "a\xef\xbf\xbd");
 }
 
 TEST(Utf8, DecodesEveryValidFormAndRefusesTheRest) {
@@ -83,6 +86,7 @@ TEST(Hex, ReadsWholeFieldsInEitherCaseAndWritesFourDigits) {
     }
     // Units past ASCII that end in a digit's byte are no digits.
     std::uint32_t value = 0;
+    EXPECT_FALSE(read_hex(std::u16string_view(u"\u0100"), value));  // the first past the table
     EXPECT_FALSE(read_hex(std::u16string_view(u"\u0130"), value));
     EXPECT_FALSE(read_hex(std::u16string_view(u"\uff10"), value));
     EXPECT_FALSE(read_hex(std::string_view("\xb0"), value));
