@@ -25,5 +25,11 @@ void write_verdict(bool clean);
 // PCI\VEN_10EC&DEV_C821&SUBSYS_304A1A3B.
 std::u16string hardware_id_text(const PciIds& ids);
 
+// A line of the trace that ends a failed read, "path: what", the path shown
+// with `printable`; `what` may be the C library's text for an error number.
+std::u16string failure_line(std::string_view path, std::u16string_view what);
+std::u16string failure_line(std::string_view path, int error);
+std::u16string error_text(int error);
+
 // Each platform's: writes text to standard output, in order.
 void write_standard_output(std::u16string_view text);

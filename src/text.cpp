@@ -34,6 +34,8 @@ std::u16string hex4(std::uint16_t value, bool upper_case) {
     return text;
 }
 
+std::u16string hex2(std::uint8_t value) { return hex4(value, false).substr(2); }
+
 std::u16string decimal(std::uint64_t value) {
     std::u16string digits;
     do {
@@ -51,7 +53,7 @@ std::u16string printable(std::string_view bytes) {
             text += static_cast<char16_t>(b);
         } else {
             text += u"\\x";
-            text += hex4(b, false).substr(2);
+            text += hex2(b);
         }
     }
     return text;

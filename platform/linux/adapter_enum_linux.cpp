@@ -11,7 +11,6 @@
 #include "pci_ids_paths.h"
 #include "pci_names.h"
 #include "pci_sysfs.h"
-#include "text.h"
 #include "trace_text.h"
 
 // The description is the database's name for the device ID, which may name
@@ -62,7 +61,7 @@ bool read_network_adapters(const std::string& sysfs_root, const std::vector<std:
             // 511 units and the terminator fit the buffer.
             if (adapter.description.size() >= description_units) {
                 adapter.readable = false;
-                adapter.why = format_line(trace_text::failure, {printable(f.path), trace_text::description_too_long});
+                adapter.why = failure_line(f.path, trace_text::description_too_long);
             }
         }
         if (f.ids_read) ++query;

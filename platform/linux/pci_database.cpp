@@ -35,8 +35,6 @@ bool entry_at(std::string_view s, std::size_t at, std::size_t digits, std::uint1
     return value >= 0;
 }
 
-std::u16string hex2(std::uint16_t value) { return hex4(value, false).substr(2); }
-
 // The queries' IDs as one number that sorts by vendor, device, subvendor, subdevice.
 std::uint64_t ids_key(std::uint16_t vendor, std::uint16_t device, std::uint16_t subvendor, std::uint16_t subdevice) {
     return std::uint64_t{vendor} << 48 | std::uint64_t{device} << 32 | std::uint32_t{subvendor} << 16 | subdevice;
@@ -245,12 +243,13 @@ __attribute__((noinline)) bool take_classified(Scan& s, const PciLine& line) {
         s.quick = 0;
         return true;
     case PciLineKind::subclass:
-        if (s.part != Scan::Part::classes) return fault(s, trace_text::subclass_outside_classes, {hex2(line.id)});
+        if (s.part != Scan::Part::classes)
+            return fault(s, trace_text::subclass_outside_classes, {hex2(static_cast<std::uint8_t>(line.id))});
         s.subclass_seen = true;
         return true;
     case PciLineKind::interface:
         if (s.part != Scan::Part::classes || !s.subclass_seen) {
-            return fault(s, trace_text::interface_outside_subclass, {hex2(line.id)});
+            return fault(s, trace_text::interface_outside_subclass, {hex2(static_cast<std::uint8_t>(line.id))});
         }
         return true;
     case PciLineKind::bad:
@@ -391,10 +390,7 @@ bool scan_lines(Scan& s, int fd, std::size_t piece) {
         do {
             n = ::read(fd, b, piece);
         } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            std::string_view text = std::strerror(errno);
-            return fault(s, 0, std::u16string(text.begin(), text.end()));
-        }
+        if (n < 0) return fault(s, 0, error_text(errno));
         if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
         if (total > pci_ids_max_bytes) return fault(s, 0, std::u16string(trace_text::database_too_large));
@@ -525,15 +521,14 @@ bool lookup_pci_ids(const std::vector<std::string>& paths, const std::vector<Pci
             int error = errno;
             // Only a database that is not there makes way for the next path.
             if (error == ENOENT || error == ENOTDIR) continue;
-            std::string_view text = std::strerror(error);
-            why = format_line(trace_text::failure, {printable(path), std::u16string(text.begin(), text.end())});
+            why = failure_line(path, error);
             return false;
         }
         // A FIFO would block, and a device such as /dev/zero never ends.
         struct stat st;
         bool whole = false;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            why = format_line(trace_text::failure, {printable(path), trace_text::not_regular_file});
+            why = failure_line(path, trace_text::not_regular_file);
         } else {
             whole = read_pci_ids(fd, path, queries, names, why);
         }

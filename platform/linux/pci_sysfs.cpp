@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "output.h"
@@ -16,28 +15,28 @@
 
 namespace {
 
-// The attributes of a function that are read, and the type that its folder's
-// listing gives each; `missing` where the folder has none.
+// The attributes of a function that are read.
 enum Attribute { class_attribute, vendor, device, subsystem_vendor, subsystem_device, attribute_count };
 constexpr const char* attribute_names[attribute_count] = {"class", "vendor", "device", "subsystem_vendor",
                                                           "subsystem_device"};
 constexpr unsigned char missing = 0xff;
 
+// The type that a function folder's listing gives each attribute; `missing`
+// where the folder has none.
+struct AttributeTypes {
+    unsigned char of[attribute_count] = {missing, missing, missing, missing, missing};
+
+    // Notes the type of `name` where it is one of the attributes.
+    void note(std::string_view name, unsigned char type) {
+        for (int a = 0; a < attribute_count; ++a) {
+            if (name == attribute_names[a]) of[a] = type;
+        }
+    }
+};
+
 // What a removed function leaves behind while it goes: names that are gone,
 // and attributes whose reads the kernel refuses.
 bool vanished(int error) { return error == ENOENT || error == ENODEV; }
-
-std::u16string failure(std::string_view place, std::u16string_view what) {
-    return format_line(trace_text::failure, {printable(place), what});
-}
-
-// The system's text for an error: ASCII, in the C locale that the program keeps.
-std::u16string error_text(int error) {
-    std::string_view text = std::strerror(error);
-    return std::u16string(text.begin(), text.end());
-}
-
-std::u16string failure(std::string_view place, int error) { return failure(place, error_text(error)); }
 
 // A folder's entries, as getdents64 writes them. The buffer keeps its size
 // from one folder to the next, so that it is neither cleared nor grown again.
@@ -106,7 +105,7 @@ enum class Read { ok, vanished, bad };
 Read read_attribute(int fd, const std::string& folder, const char* name, unsigned char type, std::size_t digits,
                     std::uint32_t& value, std::u16string& why) {
     auto failed = [&](std::u16string what, bool gone) {
-        why = failure(folder + "/" + name, what);
+        why = failure_line(folder + "/" + name, what);
         return gone ? Read::vanished : Read::bad;
     };
     if (type == missing) return failed(error_text(ENOENT), true);
@@ -134,18 +133,17 @@ Read read_attribute(int fd, const std::string& folder, const char* name, unsigne
 // The function whose folder is open at `fd`: its class, and a network
 // function's IDs. An ID that cannot be read leaves the function unreadable;
 // a class that cannot be read fails the listing.
-bool read_function(Walk& walk, int fd, const std::string& path, std::uint64_t address,
-                   const unsigned char (&types)[attribute_count]) {
+bool read_function(Walk& walk, int fd, const std::string& path, std::uint64_t address, const AttributeTypes& types) {
     std::uint32_t device_class = 0;
     std::u16string why;
     Read read =
-        read_attribute(fd, path, attribute_names[class_attribute], types[class_attribute], 6, device_class, why);
+        read_attribute(fd, path, attribute_names[class_attribute], types.of[class_attribute], 6, device_class, why);
     if (read != Read::ok) return fail(walk, std::move(why), read == Read::vanished);
     if (device_class >> 16 != 0x02) return true;
     PciFunction function{address, path, true, {}, {}};
     std::uint32_t v[attribute_count] = {};
     for (int a = vendor; a <= subsystem_device; ++a) {
-        read = read_attribute(fd, path, attribute_names[a], types[a], 4, v[a], function.why);
+        read = read_attribute(fd, path, attribute_names[a], types.of[a], 4, v[a], function.why);
         if (read != Read::ok) {
             function.ids_read = false;
             walk.moved = walk.moved || read == Read::vanished;
@@ -165,9 +163,8 @@ bool read_function(Walk& walk, int fd, const std::string& path, std::uint64_t ad
 bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_t* address, std::size_t depth) {
     if (walk.listings.size() <= depth) walk.listings.resize(depth + 1);
     Listing& listing = walk.listings[depth];
-    if (int error = list_folder(fd, listing)) return fail(walk, failure(path, error), vanished(error));
-    unsigned char types[attribute_count];
-    std::fill(std::begin(types), std::end(types), missing);
+    if (int error = list_folder(fd, listing)) return fail(walk, failure_line(path, error), vanished(error));
+    AttributeTypes types;
     std::vector<std::pair<std::string, std::uint64_t>> folders;  // and the address of each, or ~0
     for_each_entry(fd, listing, [&](std::string_view name, unsigned char type) {
         std::uint64_t key = ~std::uint64_t{0};
@@ -175,12 +172,10 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
             folders.emplace_back(name, key);
             return;
         }
-        for (int a = 0; a < attribute_count; ++a) {
-            if (name == attribute_names[a]) types[a] = type;
-        }
+        types.note(name, type);
     });
     if (address != nullptr) {
-        if (types[class_attribute] == missing) {
+        if (types.of[class_attribute] == missing) {
             walk.classless.emplace_back(*address, path);
         } else {
             walk.functions.emplace_back(*address, path);
@@ -196,7 +191,7 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
                 walk.moved = true;
                 continue;
             }
-            return fail(walk, failure(child_path, errno), false);
+            return fail(walk, failure_line(child_path, errno), false);
         }
         bool whole = walk_folder(walk, child, child_path, key == ~std::uint64_t{0} ? nullptr : &key, depth + 1);
         ::close(child);
@@ -213,21 +208,16 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
     int fd = ::openat(bus, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         int error = errno;
-        return fail(walk, failure(path, error), vanished(error));
+        return fail(walk, failure_line(path, error), vanished(error));
     }
     // The tree walk is done with its buffers.
     if (walk.listings.empty()) walk.listings.resize(1);
     Listing& listing = walk.listings[0];
     int error = list_folder(fd, listing);
-    unsigned char types[attribute_count];
-    std::fill(std::begin(types), std::end(types), missing);
-    for_each_entry(fd, listing, [&](std::string_view entry, unsigned char type) {
-        for (int a = 0; a < attribute_count; ++a) {
-            if (entry == attribute_names[a]) types[a] = type;
-        }
-    });
-    bool whole =
-        error == 0 ? read_function(walk, fd, path, address, types) : fail(walk, failure(path, error), vanished(error));
+    AttributeTypes types;
+    for_each_entry(fd, listing, [&](std::string_view entry, unsigned char type) { types.note(entry, type); });
+    bool whole = error == 0 ? read_function(walk, fd, path, address, types)
+                            : fail(walk, failure_line(path, error), vanished(error));
     ::close(fd);
     return whole;
 }
@@ -237,13 +227,13 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
 bool read_bus(Walk& walk, int bus, const std::string& bus_path,
               std::vector<std::pair<std::uint64_t, std::string>>& listed) {
     Listing listing;
-    if (int error = list_folder(bus, listing)) return fail(walk, failure(bus_path, error), vanished(error));
+    if (int error = list_folder(bus, listing)) return fail(walk, failure_line(bus_path, error), vanished(error));
     bool whole = true;
     for_each_entry(bus, listing, [&](std::string_view name, unsigned char) {
         std::uint64_t key;
         if (!whole) return;
         if (!parse_pci_address(name, key)) {
-            whole = fail(walk, failure(bus_path + "/" + std::string(name), trace_text::not_pci_address), false);
+            whole = fail(walk, failure_line(bus_path + "/" + std::string(name), trace_text::not_pci_address), false);
             return;
         }
         listed.emplace_back(key, name);
@@ -255,21 +245,21 @@ bool read_bus(Walk& walk, int bus, const std::string& bus_path,
 bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
     const std::string devices = root + "/devices";
     int fd = ::open(devices.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || fail(walk, failure(devices, errno), false);
+    if (fd < 0) return errno == ENOENT || fail(walk, failure_line(devices, errno), false);
     Listing listing;
     int error = list_folder(fd, listing);
     std::vector<std::string> roots;
     for_each_entry(fd, listing, [&](std::string_view name, unsigned char type) {
         if (type == DT_DIR && name.compare(0, 3, "pci") == 0) roots.emplace_back(name);
     });
-    bool whole = error == 0 || fail(walk, failure(devices, error), false);
+    bool whole = error == 0 || fail(walk, failure_line(devices, error), false);
     any_root = !roots.empty();
     for (std::size_t i = 0; whole && i < roots.size(); ++i) {
         const std::string path = devices + "/" + roots[i];
         int top = ::openat(fd, roots[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         if (top < 0) {
             int error = errno;
-            whole = fail(walk, failure(path, error), vanished(error));
+            whole = fail(walk, failure_line(path, error), vanished(error));
             break;
         }
         whole = walk_folder(walk, top, path, nullptr, 0);
@@ -284,11 +274,11 @@ bool list(Walk& walk, const std::string& root) {
     const std::string bus_path = root + "/bus/pci/devices";
     int bus = ::open(bus_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int bus_error = bus < 0 ? errno : 0;
-    if (bus < 0 && bus_error != ENOENT) return fail(walk, failure(bus_path, bus_error), false);
+    if (bus < 0 && bus_error != ENOENT) return fail(walk, failure_line(bus_path, bus_error), false);
     // Without a bus list, a sysfs must show its buses at least.
     const std::string bus_root = root + "/bus";
-    if (bus < 0 && ::stat(bus_root.c_str(), &st) != 0) return fail(walk, failure(bus_root, errno), false);
-    if (bus < 0 && !S_ISDIR(st.st_mode)) return fail(walk, failure(bus_root, ENOTDIR), false);
+    if (bus < 0 && ::stat(bus_root.c_str(), &st) != 0) return fail(walk, failure_line(bus_root, errno), false);
+    if (bus < 0 && !S_ISDIR(st.st_mode)) return fail(walk, failure_line(bus_root, ENOTDIR), false);
     std::vector<std::pair<std::uint64_t, std::string>> listed;
     bool any_root = false;
     bool whole = (bus < 0 || read_bus(walk, bus, bus_path, listed)) && walk_device_tree(walk, root, any_root);
@@ -305,7 +295,7 @@ bool list(Walk& walk, const std::string& root) {
     for (std::size_t i = 0; whole && i < walk.functions.size(); ++i) {
         const auto& [key, path] = walk.functions[i];
         if (!holds(listed, key)) {
-            whole = fail(walk, failure(path, format_line(trace_text::not_on_bus, {printable(bus_path)})), true);
+            whole = fail(walk, failure_line(path, format_line(trace_text::not_on_bus, {printable(bus_path)})), true);
         }
     }
     // Then every function of the bus list that the tree did not read.
@@ -314,7 +304,7 @@ bool list(Walk& walk, const std::string& root) {
         if (holds(walk.functions, key)) continue;
         auto it = std::lower_bound(walk.classless.begin(), walk.classless.end(), std::make_pair(key, std::string()));
         if (it != walk.classless.end() && it->first == key) {
-            whole = fail(walk, failure(it->second + "/class", ENOENT), true);
+            whole = fail(walk, failure_line(it->second + "/class", ENOENT), true);
         } else {
             whole = read_linked_function(walk, bus, bus_path, name, key);
         }
@@ -324,7 +314,7 @@ bool list(Walk& walk, const std::string& root) {
     // No bus list is no PCI bus, and so no adapters; but not beside a PCI bus
     // or a PCI root, where it is damage.
     if (bus < 0 && (::stat((root + "/bus/pci").c_str(), &st) == 0 || errno != ENOENT || any_root)) {
-        return fail(walk, failure(bus_path, bus_error), false);
+        return fail(walk, failure_line(bus_path, bus_error), false);
     }
     return true;
 }
