@@ -292,6 +292,7 @@ TEST_F(LinuxLayer, LastingDamageFailsTheOpenWithoutAPause) {
         // Opening it without O_DIRECTORY would wait for a writer.
         {"a bus entry that is a FIFO", [&] { ASSERT_EQ(mkfifo((root / "bus" / "pci" / "devices" / "0000:00:14.3").c_str(), 0600), 0); }},
         {"no bus list and no buses", [&] { fs::remove_all(root / "bus"); }},
+        {"a class that is no class", [&] { write(dir_of("0000:00:1f.6") / "class", "0x0200\n"); }},
     };
     for (const auto& [why, damage_it] : damage) {
         reset();
