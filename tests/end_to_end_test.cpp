@@ -1,7 +1,12 @@
 // The real adapter_check, as shipped, under a fake sysfs with the system's PCI
 // ID database: whole outputs, exit statuses, and nothing on standard error.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -65,17 +70,66 @@ const Case cases[] = {
 
 class EndToEnd : public testing::TestWithParam<Case> {};
 
+// The fake system's options for a case's fixture.
+std::string fixture_options(const Case& c) {
+    return c.fixture == nullptr ? "" : "--records " + shell_word(std::string(FIXTURES "/") + c.fixture + ".umockdev");
+}
+
 TEST_P(EndToEnd, UnderAFakeSysfs) {
     const Case& c = GetParam();
-    std::string options;
-    if (c.fixture != nullptr) options = "--records " + shell_word(std::string(FIXTURES "/") + c.fixture + ".umockdev");
-    CommandResult got = run_program(options, c.args);
+    CommandResult got = run_program(fixture_options(c), c.args);
     EXPECT_EQ(got.output, c.output);
     EXPECT_EQ(got.status, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEnd, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The exit status of `command` run by the shell with `out` as its standard
+// output, and with the two signals of a failed write as a new process has
+// them; or 128 and the signal that ended it.
+int status_writing_to(int out, const std::string& command) {
+    pid_t child = fork();
+    if (child == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
+        dup2(out, 1);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+// A write that fails, to a reader that has left or past a file size limit,
+// takes nothing from the verdict: the exit status still carries it.
+TEST(FailedOutput, LeavesTheExitStatus) {
+    const std::string file = scratch("limited_output");
+    for (const Case& c : {cases[0], cases[2]}) {
+        std::string options = fixture_options(c);
+        std::string program = shell_word(ADAPTER_CHECK) + " /v";
+
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        close(ends[0]);
+        EXPECT_EQ(status_writing_to(ends[1], in_fake_system(options, program) + " 2>/dev/null"), c.status)
+            << c.name << ", no reader";
+        close(ends[1]);
+
+        int limited = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(limited, 0);
+        std::string under_limit = "sh -c " + shell_word("ulimit -f 0; exec \"$@\"") + " sh " + program;
+        EXPECT_EQ(status_writing_to(limited, in_fake_system(options, under_limit) + " 2>/dev/null"), c.status)
+            << c.name << ", no room";
+        close(limited);
+        EXPECT_EQ(read_file(file), "") << c.name;
+    }
+    std::remove(file.c_str());
+}
 
 // Every known PCI ID pair of the blacklisted models, one adapter at a time,
 // with the system's database. The expected description comes from a plain

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <utility>
 
 #include "output.h"
@@ -38,15 +39,17 @@ struct AttributeTypes {
 // and attributes whose reads the kernel refuses.
 bool vanished(int error) { return error == ENOENT || error == ENODEV; }
 
-// A folder's entries, as getdents64 writes them. The buffer keeps its size
-// from one folder to the next, so that it is neither cleared nor grown again.
+// A folder's entries, as getdents64 writes them. One buffer serves every
+// folder, since each one's entries are taken before the next is listed: it
+// keeps its size, and is never cleared, so that only the pages it fills are
+// touched.
 struct Listing {
-    std::vector<char> bytes;
-    std::size_t size = 0;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0, size = 0;
 };
 
 struct Walk {
-    std::vector<Listing> listings;                                 // one for each depth of the tree
+    Listing listing;
     std::vector<PciFunction> network;                              // every network function read
     std::vector<std::pair<std::uint64_t, std::string>> functions;  // every function of the device tree
     std::vector<std::pair<std::uint64_t, std::string>> classless;  // folders named as functions, without a class
@@ -65,8 +68,14 @@ int list_folder(int fd, Listing& listing) {
     listing.size = 0;
     for (;;) {
         // Room for a few long names at least; a function's folder takes a few KiB.
-        if (listing.bytes.size() - listing.size < 2048) listing.bytes.resize(2 * listing.bytes.size() + 4096);
-        ssize_t n = ::getdents64(fd, listing.bytes.data() + listing.size, listing.bytes.size() - listing.size);
+        if (listing.capacity - listing.size < 2048) {
+            std::size_t capacity = 2 * listing.capacity + 4096;
+            std::unique_ptr<char[]> bytes(new char[capacity]);
+            std::copy_n(listing.bytes.get(), listing.size, bytes.get());
+            listing.bytes = std::move(bytes);
+            listing.capacity = capacity;
+        }
+        ssize_t n = ::getdents64(fd, listing.bytes.get() + listing.size, listing.capacity - listing.size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int error = errno;
@@ -83,7 +92,7 @@ int list_folder(int fd, Listing& listing) {
 template <typename Visit>
 void for_each_entry(int fd, const Listing& listing, Visit visit) {
     for (std::size_t at = 0; at < listing.size;) {
-        const auto* entry = reinterpret_cast<const dirent64*>(listing.bytes.data() + at);
+        const auto* entry = reinterpret_cast<const dirent64*>(listing.bytes.get() + at);
         at += entry->d_reclen;
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
@@ -156,13 +165,12 @@ bool read_function(Walk& walk, int fd, const std::string& path, std::uint64_t ad
     return true;
 }
 
-// The folder open at `fd`, `depth` folders down: a function where `address`
-// is given and it has a class; then every folder in it named as a PCI
-// address, or as a PCI root (pci*, as behind a volume management device).
-// Enters no file and follows no link.
-bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_t* address, std::size_t depth) {
-    if (walk.listings.size() <= depth) walk.listings.resize(depth + 1);
-    Listing& listing = walk.listings[depth];
+// The folder open at `fd`: a function where `address` is given and it has a
+// class; then every folder in it named as a PCI address, or as a PCI root
+// (pci*, as behind a volume management device). Enters no file and follows
+// no link.
+bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_t* address) {
+    Listing& listing = walk.listing;
     if (int error = list_folder(fd, listing)) return fail(walk, failure_line(path, error), vanished(error));
     AttributeTypes types;
     std::vector<std::pair<std::string, std::uint64_t>> folders;  // and the address of each, or ~0
@@ -193,7 +201,7 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
             }
             return fail(walk, failure_line(child_path, errno), false);
         }
-        bool whole = walk_folder(walk, child, child_path, key == ~std::uint64_t{0} ? nullptr : &key, depth + 1);
+        bool whole = walk_folder(walk, child, child_path, key == ~std::uint64_t{0} ? nullptr : &key);
         ::close(child);
         if (!whole) return false;
     }
@@ -210,9 +218,7 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
         int error = errno;
         return fail(walk, failure_line(path, error), vanished(error));
     }
-    // The tree walk is done with its buffers.
-    if (walk.listings.empty()) walk.listings.resize(1);
-    Listing& listing = walk.listings[0];
+    Listing& listing = walk.listing;
     int error = list_folder(fd, listing);
     AttributeTypes types;
     for_each_entry(fd, listing, [&](std::string_view entry, unsigned char type) { types.note(entry, type); });
@@ -226,7 +232,7 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
 // entry is no PCI address.
 bool read_bus(Walk& walk, int bus, const std::string& bus_path,
               std::vector<std::pair<std::uint64_t, std::string>>& listed) {
-    Listing listing;
+    Listing& listing = walk.listing;
     if (int error = list_folder(bus, listing)) return fail(walk, failure_line(bus_path, error), vanished(error));
     bool whole = true;
     for_each_entry(bus, listing, [&](std::string_view name, unsigned char) {
@@ -246,7 +252,7 @@ bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
     const std::string devices = root + "/devices";
     int fd = ::open(devices.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || fail(walk, failure_line(devices, errno), false);
-    Listing listing;
+    Listing& listing = walk.listing;
     int error = list_folder(fd, listing);
     std::vector<std::string> roots;
     for_each_entry(fd, listing, [&](std::string_view name, unsigned char type) {
@@ -262,7 +268,7 @@ bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
             whole = fail(walk, failure_line(path, error), vanished(error));
             break;
         }
-        whole = walk_folder(walk, top, path, nullptr, 0);
+        whole = walk_folder(walk, top, path, nullptr);
         ::close(top);
     }
     ::close(fd);
