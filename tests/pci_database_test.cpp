@@ -536,8 +536,9 @@ TEST(PciIds, TheShortestLinesOfEachShapeAsTheReferenceReadsThem) {
         for (const std::string& end : ends) {
             for (bool needed : {true, false}) {
                 const std::string line = shape + end;
-                // A vendor line stands first, then the block that holds the line.
-                std::string text = shape[0] == '\t' ? "0002  A\n\t0001  D\n" + line + "\n"
+                // A vendor line stands first, then the block that holds the
+                // line, after a device line that an unneeded block takes quickly.
+                std::string text = shape[0] == '\t' ? "0002  A\n\t0001  Device\n" + line + "\n"
                                                     : "0001  A\n" + line + "\n\t0001  D\n";
                 text += "C 02  Network controller\n";
                 const std::uint16_t vendor = needed ? (shape[0] == '\t' ? 0x0002 : 0x0003) : 0x7777;

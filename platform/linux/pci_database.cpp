@@ -89,7 +89,7 @@ struct Scan {
     int last_vendor = -1;
     std::uint16_t device = 0;  // of the last device line
     // device_seen: a device line was taken in this vendor's block, where a
-    // subsystem line needs one (a quick one stands for it).
+    // subsystem line needs one; after a quick one, quick_subsystem stands for it.
     bool device_seen = false, vendor_needed = false, device_needed = false, subclass_seen = false;
     // The lines that need no more than their shape now, as one mask: a
     // subsystem line where a device was seen and is not needed, a device
@@ -206,7 +206,7 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
 }
 
 bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, std::string_view name) {
-    if (s.part != Scan::Part::vendors || !s.device_seen) {
+    if (s.part != Scan::Part::vendors || !(s.device_seen || s.quick & Scan::quick_subsystem)) {
         return fault(s, trace_text::subsystem_outside_device, {hex4(subvendor, false), hex4(subdevice, false)});
     }
     if (!s.device_needed) return true;
@@ -313,10 +313,10 @@ template <LineEnds ends>
 __attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t& line, const char* p, std::size_t length) {
     ++line;
     std::uint64_t shape = shape_of<ends>(p);
-    // The name must be there without the one trailing blank, tab or CR.
-    bool subsystem =
-        ((shape & subsystem_shape) == subsystem_shape) & (length > 14 || (length == 14 && !trailing(p[13])));
-    bool device = ((shape & device_shape) == device_shape) & (length > 8 || (length == 8 && !trailing(p[7])));
+    // Two bytes of name keep one without a trailing blank, tab or CR; a
+    // shorter name is taken as any line is.
+    bool subsystem = ((shape & subsystem_shape) == subsystem_shape) & (length > 14);
+    bool device = ((shape & device_shape) == device_shape) & (length > 8);
     // After a quick device line, its subsystems are quick too.
     if ((static_cast<unsigned>(subsystem) | static_cast<unsigned>(device) << 1) & s.quick) {
         s.quick |= Scan::quick_subsystem;
@@ -361,9 +361,10 @@ inline Marks marks(const char* p) {
         auto mask = [&](__m128i v) {
             return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)))};
         };
-        __m128i nuls = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)),
-                                    _mm_or_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(d, zero)));
-        return {mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48, _mm_movemask_epi8(nuls) != 0};
+        // A NUL byte is the least byte there is.
+        __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+        return {mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48,
+                _mm_movemask_epi8(_mm_cmpeq_epi8(least, zero)) != 0};
     }
 #endif
     return {bits_of(p, '\n'), bits_of(p, '\0') != 0};
@@ -374,8 +375,8 @@ inline Marks marks(const char* p) {
 template <LineEnds ends>
 bool scan_lines(Scan& s, int fd, std::size_t piece) {
     // Room for a partial line, then a piece, read at a 64-byte boundary (the
-    // kernel copies fastest so), then room for the last 64 bytes' marks and a
-    // line's first 16 bytes.
+    // kernel copies fastest so), then room for the blanks that close the last
+    // 64 bytes' marks.
     // It is the program's one large buffer, and static: the heap would grow
     // for it and shrink again after it, two system calls more a run.
     constexpr std::size_t reserve = (pci_ids_max_line + 63) / 64 * 64;
@@ -395,14 +396,15 @@ bool scan_lines(Scan& s, int fd, std::size_t piece) {
         total += static_cast<std::uint64_t>(n);
         if (total > pci_ids_max_bytes) return fault(s, 0, std::u16string(trace_text::database_too_large));
         const char* start = b - held;
-        const char* end = b + n;
+        char* end = b + n;
+        // Blanks after the piece: its last 64 bytes' marks end with it.
+        std::memset(end, ' ', 64);
         for (const char* at = b; at < end; at += 64) {
             Marks m = marks<ends>(at);
-            std::uint64_t inside = end - at < 64 ? (std::uint64_t{1} << (end - at)) - 1 : ~std::uint64_t{0};
-            std::uint64_t nuls = m.nul ? bits_of(at, '\0') & inside : 0;
+            std::uint64_t nuls = m.nul ? bits_of(at, '\0') : 0;
             // The lines before the first NUL byte are taken; it refuses the file at its own line.
             std::uint64_t before_nul = nuls != 0 ? (nuls & (~nuls + 1)) - 1 : ~std::uint64_t{0};
-            for (std::uint64_t e = m.line_ends & inside & before_nul; e != 0; e &= e - 1) {
+            for (std::uint64_t e = m.line_ends & before_nul; e != 0; e &= e - 1) {
                 const char* line_end = at + __builtin_ctzll(e);
                 auto length = static_cast<std::size_t>(line_end - start);
                 if (length > pci_ids_max_line) return fault(s, line + 1, std::u16string(trace_text::line_too_long));
