@@ -88,9 +88,7 @@ struct Scan {
     std::uint64_t line = 0;  // the number of the line taken, where it needs more than its shape
     int last_vendor = -1;
     std::uint16_t device = 0;  // of the last device line
-    // device_seen: a device line was taken in this vendor's block, where a
-    // subsystem line needs one; after a quick one, quick_subsystem stands for it.
-    bool device_seen = false, vendor_needed = false, device_needed = false, subclass_seen = false;
+    bool vendor_needed = false, device_needed = false, subclass_seen = false;
     // The lines that need no more than their shape now, as one mask: a
     // subsystem line where a device was seen and is not needed, a device
     // line in the block of a vendor that is not needed.
@@ -110,6 +108,10 @@ struct Scan {
     std::uint64_t fault_line = 0;  // 0: the file as a whole
     std::u16string fault;
 };
+
+// A device line was taken in this vendor's block, as a subsystem line needs:
+// it is needed, or its subsystems need no more than their shape.
+bool device_seen(const Scan& s) { return s.device_needed || (s.quick & Scan::quick_subsystem) != 0; }
 
 bool fault(Scan& s, std::uint64_t line, std::u16string what) {
     s.fault_line = line;
@@ -162,7 +164,7 @@ bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
     }
     s.part = Scan::Part::vendors;
     s.last_vendor = id;
-    s.device_seen = s.device_needed = false;
+    s.device_needed = false;
     auto vendor_of = [&](std::size_t k) { return s.keys[k] >> 48; };
     while (s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) < id) ++s.next_vendor;
     s.vendor_needed = s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) == id;
@@ -182,7 +184,6 @@ bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
 bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
     if (s.part != Scan::Part::vendors) return fault(s, trace_text::device_outside_vendor, {hex4(id, false)});
     if (!end_device_block(s)) return false;
-    s.device_seen = true;
     s.device = id;
     s.device_needed = false;
     if (!s.vendor_needed) {
@@ -206,7 +207,7 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
 }
 
 bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, std::string_view name) {
-    if (s.part != Scan::Part::vendors || !(s.device_seen || s.quick & Scan::quick_subsystem)) {
+    if (s.part != Scan::Part::vendors || !device_seen(s)) {
         return fault(s, trace_text::subsystem_outside_device, {hex4(subvendor, false), hex4(subdevice, false)});
     }
     if (!s.device_needed) return true;
@@ -239,7 +240,7 @@ __attribute__((noinline)) bool take_classified(Scan& s, const PciLine& line) {
     case PciLineKind::device_class:
         if (!end_device_block(s)) return false;
         s.part = Scan::Part::classes;
-        s.vendor_needed = s.device_seen = s.device_needed = s.subclass_seen = false;
+        s.vendor_needed = s.device_needed = s.subclass_seen = false;
         s.quick = 0;
         return true;
     case PciLineKind::subclass:
