@@ -49,11 +49,20 @@ bool take_hex(std::u16string_view& text, std::size_t count, std::uint32_t& value
     return true;
 }
 
-// The IDs of one hardware ID and whether it names a subsystem.
+// The IDs of a hardware ID, or of a list of them, and whether a subsystem is named.
 struct HardwareId {
     PciIds ids;
     bool has_subsystem = false;
 };
+
+// Takes the subsystem for `id`; false where it names another one already.
+bool take_subsystem(HardwareId& id, std::uint16_t subvendor, std::uint16_t subdevice) {
+    if (id.has_subsystem && (id.ids.subvendor != subvendor || id.ids.subdevice != subdevice)) return false;
+    id.has_subsystem = true;
+    id.ids.subvendor = subvendor;
+    id.ids.subdevice = subdevice;
+    return true;
+}
 
 // PCI\VEN_vvvv&DEV_dddd, then &-fields, of which any may be SUBSYS_ssssnnnn
 // (subdevice, then subvendor); every such field must name the same subsystem.
@@ -70,13 +79,10 @@ bool parse_hardware_id(std::u16string_view text, HardwareId& id) {
         text.remove_prefix(field.size());
         std::uint32_t subsystem;
         if (!take_word(field, "SUBSYS_")) continue;
-        if (field.size() != 8 || !read_hex(field, subsystem)) return false;
-        auto subdevice = static_cast<std::uint16_t>(subsystem >> 16);
-        auto subvendor = static_cast<std::uint16_t>(subsystem);
-        if (id.has_subsystem && (id.ids.subdevice != subdevice || id.ids.subvendor != subvendor)) return false;
-        id.has_subsystem = true;
-        id.ids.subdevice = subdevice;
-        id.ids.subvendor = subvendor;
+        if (field.size() != 8 || !read_hex(field, subsystem) ||
+            !take_subsystem(id, static_cast<std::uint16_t>(subsystem), static_cast<std::uint16_t>(subsystem >> 16))) {
+            return false;
+        }
     }
     return true;
 }
@@ -88,27 +94,22 @@ bool parse_hardware_id(std::u16string_view text, HardwareId& id) {
 bool parse_hardware_ids(std::u16string_view data, PciIds& ids) {
     if (data.size() < 3 || data[data.size() - 1] != u'\0' || data[data.size() - 2] != u'\0') return false;
     data.remove_suffix(1);
-    bool first = true, has_subsystem = false;
-    while (!data.empty()) {
+    HardwareId list;
+    for (bool first = true; !data.empty(); first = false) {
         std::size_t nul = data.find(u'\0');
         std::u16string_view text = data.substr(0, nul);
         data.remove_prefix(nul + 1);
         HardwareId id;
         // An empty string would end the list early and hide the rest.
         if (text.empty() || !parse_hardware_id(text, id)) return false;
-        if (first) {
-            ids = id.ids;
-            first = false;
-        } else if (id.ids.vendor != ids.vendor || id.ids.device != ids.device) {
+        if (first) list.ids = id.ids;
+        if (id.ids.vendor != list.ids.vendor || id.ids.device != list.ids.device ||
+            (id.has_subsystem && !take_subsystem(list, id.ids.subvendor, id.ids.subdevice))) {
             return false;
         }
-        if (!id.has_subsystem) continue;
-        if (has_subsystem && (id.ids.subvendor != ids.subvendor || id.ids.subdevice != ids.subdevice)) return false;
-        has_subsystem = true;
-        ids.subvendor = id.ids.subvendor;
-        ids.subdevice = id.ids.subdevice;
     }
-    return has_subsystem;
+    ids = list.ids;
+    return list.has_subsystem;
 }
 
 // The units of stored data that the required size covers, within the buffer;
