@@ -23,6 +23,7 @@
 
 #include "adapter_enum_linux.h"
 #include "output.h"
+#include "pci_database.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -550,7 +551,7 @@ TEST_F(LinuxLayer, AReadErrorOfAnAttributeOrTheDatabaseFails) {
     EXPECT_EQ(members_failing(dir_of("0000:00:14.3") / "class", 0), std::vector<std::string>{"no set"});
     // Part way through a database of more than one read piece.
     std::string big = database;
-    while (big.size() < 3 * 65536) big += "# padding of a large database\n";
+    while (big.size() < 3 * pci_ids_piece) big += "# padding of a large database\n";
     write(top / "big.ids", big + classes);
     use({(top / "big.ids").string()});
     EXPECT_EQ(members(), std::vector<std::string>{"Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter"});

@@ -240,12 +240,12 @@ TEST(PciIds, TheBoundsHoldToTheByte) {
     const std::string named = "Realtek RTL8821CE";
     // Where the long line starts: inside the first piece, just before a piece
     // ends, on its last byte, and at the start of the next.
-    for (std::size_t at : {std::size_t{100}, std::size_t{65536 - 500}, std::size_t{65535}, std::size_t{65536}}) {
+    for (std::size_t at : {std::size_t{100}, pci_ids_piece - 500, pci_ids_piece - 1, pci_ids_piece}) {
         const std::string before = realtek + padding(at - realtek.size());
         const std::string last = realtek + classes + padding(at - realtek.size() - classes.size());
         ASSERT_EQ(before.size(), at);
         const std::string too_long = "pci.ids:" + std::to_string(next_line(before)) + ": longer than 1024 bytes";
-        for (std::size_t piece : {std::size_t{65536}, std::size_t{100}}) {
+        for (std::size_t piece : {pci_ids_piece, std::size_t{100}}) {
             for (const std::string end : {"\n", "\r\n"}) {
                 std::size_t longest = 1024 - (end.size() - 1);  // a CR counts
                 std::string where = std::to_string(at) + " in pieces of " + std::to_string(piece) +
@@ -275,7 +275,7 @@ TEST(PciIds, TheBoundsHoldToTheByte) {
 TEST(PciIds, ANulByteAnywhereRefuses) {
     const std::string whole = std::string(database);
     const std::size_t lines = next_line(whole) - 1;
-    for (std::size_t piece : {std::size_t{65536}, std::size_t{64}, std::size_t{100}, std::size_t{7}}) {
+    for (std::size_t piece : {pci_ids_piece, std::size_t{64}, std::size_t{100}, std::size_t{7}}) {
         for (std::size_t at : {std::size_t{0}, std::size_t{20}, std::size_t{63}, std::size_t{64}, std::size_t{100},
                                std::size_t{128}, whole.size() - 1}) {
             for (LineEnds ends : {LineEnds::vector, LineEnds::plain}) {
@@ -469,7 +469,7 @@ TEST(PciIds, LineFormat) {
     };
     for (const FormatCase& c : cases) {
         for (LineEnds ends : {LineEnds::vector, LineEnds::plain}) {
-            for (std::size_t piece : {std::size_t{65536}, std::size_t{5}}) {
+            for (std::size_t piece : {pci_ids_piece, std::size_t{5}}) {
                 EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x17aa, 0x0001)}, c.text, piece, ends),
                           std::vector<std::string>{c.expected})
                     << c.name << " in pieces of " << piece;

@@ -1,6 +1,7 @@
 #include "pci_database.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -377,11 +378,14 @@ template <LineEnds ends>
 bool scan_lines(Scan& s, int fd, std::size_t piece) {
     // Room for a partial line, then a piece, read at a 64-byte boundary (the
     // kernel copies fastest so), then room for the blanks that close the last
-    // 64 bytes' marks.
-    // It is the program's one large buffer, and static: the heap would grow
-    // for it and shrink again after it, two system calls more a run.
+    // 64 bytes' marks. It is the program's one large buffer, and static: the
+    // heap would grow for it and shrink again after it, two system calls more
+    // a run. Its pages are mapped in one call, since each first touch would
+    // be a fault of its own, under a hypervisor the dearest part of a read; a
+    // kernel that cannot leaves them to be faulted in.
     constexpr std::size_t reserve = (pci_ids_max_line + 63) / 64 * 64;
-    alignas(64) static char buffer[reserve + pci_ids_piece + 128];
+    alignas(4096) static char buffer[reserve + pci_ids_piece + 128];
+    ::madvise(buffer, sizeof buffer, MADV_POPULATE_WRITE);
     piece = std::min(piece, pci_ids_piece);
     char* b = buffer + reserve;
     std::size_t held = 0;  // the bytes of a partial line, just before b

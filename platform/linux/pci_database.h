@@ -24,7 +24,7 @@ struct PciNames {
 // in pieces of pci_ids_piece bytes.
 constexpr std::size_t pci_ids_max_line = 1024;
 constexpr std::uint64_t pci_ids_max_bytes = std::uint64_t{64} << 20;
-constexpr std::size_t pci_ids_piece = 65536;
+constexpr std::size_t pci_ids_piece = 32768;
 
 // What one line is, by its shape alone. Vendors "vvvv  name", devices
 // "\tdddd  name", subsystems "\t\tssss dddd  name"; in the list of device
