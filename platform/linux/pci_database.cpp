@@ -133,10 +133,6 @@ bool subsystem_twice(Scan& s, std::uint64_t line, std::uint32_t subsystem) {
                                                            vendor_text(s), hex4(s.device, false)}));
 }
 
-bool device_twice(Scan& s, std::uint64_t line, std::uint16_t device) {
-    return fault(s, line, format_line(trace_text::device_twice, {vendor_text(s), hex4(device, false)}));
-}
-
 // The end of a needed device's block: a subsystem listed twice there refuses
 // the file. Elsewhere a twin changes no answer.
 bool end_device_block(Scan& s) {
@@ -192,7 +188,7 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
         return true;
     }
     // Only a needed vendor's devices are checked for twins.
-    if ((*s.devices_listed)[id]) return device_twice(s, s.line, id);
+    if ((*s.devices_listed)[id]) return fault(s, trace_text::device_twice, {vendor_text(s), hex4(id, false)});
     s.devices_listed->set(id);
     auto vendor = static_cast<std::uint16_t>(s.last_vendor);
     s.device_first = first_key(s, s.vendor_first, s.vendor_end, ids_key(vendor, id, 0, 0));
