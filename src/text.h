@@ -48,7 +48,8 @@ std::u16string hex2(std::uint8_t value);
 std::u16string decimal(std::uint64_t value);
 
 // Bytes such as a file's path, to show: printable ASCII as it is, every other
-// byte as \xNN, so that no name can put control characters into the trace.
+// byte and the backslash as \xNN, so that no name can put control characters
+// into the trace, nor a text that reads as one shown so.
 std::u16string printable(std::string_view bytes);
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.

@@ -2,6 +2,7 @@
 // run: what it makes of each stored description and hardware ID list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,8 @@ TEST(WindowsHardwareIds, OnlyAWholeListOfPciIdsIsRead) {
         {"a last string without its terminators", stored_ids(whole + u"\0X"s, REG_MULTI_SZ), ids_failed + "0"},
         {"two subsystems", stored_ids(multi_sz({id + u"&SUBSYS_00000000", id + u"&SUBSYS_304A1A3B"}), REG_MULTI_SZ),
          ids_failed + "0"},
-        {"longer than the buffer", stored_ids(multi_sz({id + u"&" + units(520)}), REG_MULTI_SZ), ids_failed + "0"},
+        {"longer than a description, without a subsystem", stored_ids(multi_sz({id + u"&" + units(520)}), REG_MULTI_SZ),
+         ids_failed + "0"},
     };
     for (const ListCase& c : cases) {
         FakeAdapter adapter = named(u"Network adapter");
@@ -238,6 +240,157 @@ TEST(WindowsHardwareIds, OnlyAWholeListOfPciIdsIsRead) {
         EXPECT_EQ(run.status, 0) << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }
+}
+
+// A list of hardware IDs is read at the size the platform reports, whatever
+// the description's buffer holds, up to 64 KiB.
+TEST(WindowsHardwareIds, ALongListIsReadAtItsOwnSize) {
+    // The usual four strings, then one of the same device with a long field, to `units` in all.
+    auto long_list = [](const std::u16string& ven_dev, const std::u16string& subsys, std::size_t units) {
+        std::u16string list = pci_ids(ven_dev, subsys);
+        list.pop_back();
+        std::size_t field = units - list.size() - ven_dev.size() - 3;  // '&', and two terminators
+        return list + ven_dev + u"&" + std::u16string(field, u'Y') + u'\0' + u'\0';
+    };
+    const std::u16string i219 = u"PCI\\VEN_8086&DEV_15BC", realtek = u"PCI\\VEN_10EC&DEV_C821";
+    struct SizeCase {
+        const char* name;
+        std::u16string ids;
+        std::string output;  // after the listing and the adapter's line
+    };
+    const std::vector<SizeCase> cases = {
+        {"about 2000 units, clean", long_list(i219, u"229217AA", 2000), "Success\n1"},
+        {"about 4000 units, an RTL8821CE", long_list(realtek, u"304A1A3B", 4000), by_ids_realtek},
+        {"exactly 64 KiB", long_list(realtek, u"304A1A3B", 32768), by_ids_realtek},
+    };
+    ASSERT_EQ(cases[2].ids.size(), 32768u);
+    for (const SizeCase& c : cases) {
+        ASSERT_GT(c.ids.size(), 512u) << c.name;
+        Outcome run = run_check({"/v"}, adapters({named(u"Network adapter", c.ids)}));
+        EXPECT_EQ(run.output, listing + "#1: Network adapter\n" + c.output) << c.name;
+        EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
+        expect_clean_use_of_the_api(fake_setup);
+    }
+    // One unit more than the bound: fails closed, however clean it would read.
+    std::u16string past = long_list(i219, u"229217AA", 32769);
+    ASSERT_EQ(past.size(), 32769u);
+    Outcome run = run_check({"/v"}, adapters({named(u"Network adapter", past), named(u"Intel(R) Wireless-AC 9462")}));
+    EXPECT_EQ(run.output, listing + ids_failed + "0");
+    expect_clean_use_of_the_api(fake_setup);
+}
+
+// Cards without a driver: Windows files them under Other devices, or under no
+// class. After the network class's adapters, every such device whose hardware
+// IDs give PCI base class 02 is examined as an adapter is, numbered on.
+TEST(WindowsWithoutDriver, NetworkControllersWithoutADriverAreExamined) {
+    const FakeAdapter i219 = named(u"Intel(R) Ethernet Connection (7) I219-V");
+    const std::u16string rtl8821ce = pci_ids(u"PCI\\VEN_10EC&DEV_C821", u"304A1A3B");
+    const std::u16string wifi_9462 = pci_ids(u"PCI\\VEN_8086&DEV_A370", u"02A48086");
+    const std::u16string ax200 = pci_ids(u"PCI\\VEN_8086&DEV_2723", u"00848086");
+    const std::u16string usb = multi_sz({u"PCI\\VEN_8086&DEV_A36D&SUBSYS_72708086&REV_10", u"PCI\\VEN_8086&DEV_A36D&SUBSYS_72708086",
+                                         u"PCI\\VEN_8086&DEV_A36D&CC_0C0330", u"PCI\\VEN_8086&DEV_A36D&CC_0C03"});
+    const std::string first = "#1: Intel(R) Ethernet Connection (7) I219-V\n";
+    const std::string realtek_by_ids = "#2: Network Controller\n" + by_ids_realtek;
+    const std::string intel_by_ids = "#2: Network Controller\nHardware ID: PCI\\VEN_8086&DEV_A370&SUBSYS_02A48086\n"
+                                     "Blacklisted device (Intel, 9462) detected.\n0";
+    struct Case {
+        const char* name;
+        FakeSetup setup;
+        std::string output;  // after the listing
+    };
+    FakeSetup enum_fails = with_others({i219}, {of_class(FakeClass::unknown, ax200)});
+    enum_fails.others_enum_fails_at = 1;
+    enum_fails.enum_error = 5;  // ERROR_ACCESS_DENIED
+    FakeSetup all_open_fails = with_others({i219}, {of_class(FakeClass::unknown, rtl8821ce)});
+    all_open_fails.all_classes_open_fails = true;
+    FakeSetup net_open_fails = with_others({i219}, {of_class(FakeClass::unknown, rtl8821ce)});
+    net_open_fails.open_fails = true;
+    FakeAdapter no_description = of_class(FakeClass::unknown, rtl8821ce);
+    no_description.description.error = ERROR_INVALID_DATA;
+    FakeAdapter no_ids = of_class(FakeClass::unknown, rtl8821ce);
+    no_ids.hardware_ids.error = ERROR_INVALID_DATA;
+    const std::vector<Case> cases = {
+        {"an RTL8821CE of Other devices", with_others({i219}, {of_class(FakeClass::unknown, rtl8821ce)}),
+         first + realtek_by_ids},
+        {"a 9462 of Other devices", with_others({i219}, {of_class(FakeClass::unknown, wifi_9462)}), first + intel_by_ids},
+        {"an RTL8821CE of no class", with_others({i219}, {of_class(FakeClass::none, rtl8821ce)}), first + realtek_by_ids},
+        {"an AX200 of Other devices", with_others({i219}, {of_class(FakeClass::unknown, ax200)}),
+         first + "#2: Network Controller\nSuccess\n1"},
+        {"alone, with no network class adapter", with_others({}, {of_class(FakeClass::unknown, rtl8821ce)}),
+         "#1: Network Controller\n" + by_ids_realtek},
+        {"by its words", with_others({i219}, {of_class(FakeClass::unknown, ax200, u"Realtek RTL8821CE")}),
+         first + "#2: Realtek RTL8821CE\nBlacklisted device (Realtek, RTL8821CE) detected.\n0"},
+        {"a USB controller of Other devices, whatever its words",
+         with_others({i219}, {of_class(FakeClass::unknown, usb, u"Intel 9462")}), first + "Success\n1"},
+        {"a display device with a 9462's IDs and words",
+         with_others({i219}, {of_class(FakeClass::display, wifi_9462, u"Intel 9462")}), first + "Success\n1"},
+        {"a system device with an RTL8821CE's IDs",
+         with_others({i219}, {of_class(FakeClass::system, rtl8821ce, u"Realtek RTL8821CE")}), first + "Success\n1"},
+        {"a network class card in the set of every class is left to its own set",
+         with_others({i219}, {of_class(FakeClass::net, rtl8821ce, u"Realtek RTL8821CE")}), first + "Success\n1"},
+        {"numbered on after the network class's adapters, past devices that are none",
+         with_others({i219, named(u"Realtek PCIe GbE Family Controller")},
+                     {of_class(FakeClass::unknown, usb), of_class(FakeClass::display, wifi_9462),
+                      of_class(FakeClass::unknown, ax200), of_class(FakeClass::none, usb),
+                      of_class(FakeClass::unknown, rtl8821ce)}),
+         first + "#2: Realtek PCIe GbE Family Controller\n#3: Network Controller\n#4: Network Controller\n" +
+             by_ids_realtek},
+        {"a clean card without a driver hides no other",
+         with_others({}, {of_class(FakeClass::unknown, ax200), of_class(FakeClass::unknown, wifi_9462)}),
+         "#1: Network Controller\n" + intel_by_ids},
+        {"its description cannot be read", with_others({i219}, {no_description}), first + property_failed + "0"},
+        {"its hardware IDs cannot be read", with_others({i219}, {no_ids}), first + ids_failed + "0"},
+        {"its hardware IDs give no class",
+         with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B"}))}),
+         first + ids_failed + "0"},
+        {"its class fields disagree",
+         with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_8086&DEV_2723&SUBSYS_00848086&CC_0C03",
+                                                                     u"PCI\\VEN_8086&DEV_2723&CC_028000"}))}),
+         first + ids_failed + "0"},
+        {"a class field with five digits",
+         with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_8086&DEV_2723&SUBSYS_00848086&CC_02800"}))}),
+         first + ids_failed + "0"},
+        {"a class field with no digits",
+         with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_8086&DEV_2723&SUBSYS_00848086&CC_",
+                                                                     u"PCI\\VEN_8086&DEV_2723&CC_0280"}))}),
+         first + ids_failed + "0"},
+        {"a class field in lower case, two digits",
+         with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"pci\\ven_8086&dev_2723&subsys_00848086&cc_02"}))}),
+         first + "#2: Network Controller\nSuccess\n1"},
+        {"a device of another class whose list is damaged",
+         with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_8086&DEV_A36D&CC_0C0330"}))}),
+         first + ids_failed + "0"},
+        {"the set of every class cannot list a member", enum_fails,
+         first + "#2: Network Controller\nSetupDiEnumDeviceInfo() failed!\n0"},
+        {"the set of every class cannot be opened", all_open_fails, "SetupDiGetClassDevs() failed!\n0"},
+        {"the network class's set cannot be opened", net_open_fails, "SetupDiGetClassDevs() failed!\n0"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = run_check({"/v"}, c.setup);
+        EXPECT_EQ(run.output, listing + c.output) << c.name;
+        EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
+        expect_clean_use_of_the_api(c.setup);
+        // Only a network controller without a driver is read in the set of
+        // every class, and its IDs before its description.
+        std::vector<const FakeAdapter*> all = all_classes(c.setup);
+        for (const std::string& read : fake_setup.reads) {
+            if (read.compare(0, 4, "all ") != 0) continue;
+            std::size_t member = std::stoul(read.substr(4));
+            ASSERT_LT(member, all.size()) << c.name;
+            FakeClass setup_class = all[member]->setup_class;
+            EXPECT_TRUE(setup_class == FakeClass::unknown || setup_class == FakeClass::none) << c.name << ": " << read;
+            if (read.find("SPDRP_DEVICEDESC") != std::string::npos) {
+                EXPECT_NE(std::find(fake_setup.reads.begin(), fake_setup.reads.end(),
+                                    "all " + std::to_string(member) + " SPDRP_HARDWAREID"),
+                          fake_setup.reads.end())
+                    << c.name << ": " << read;
+                EXPECT_NE(all[member]->hardware_ids.data, usb) << c.name << ": " << read;
+            }
+        }
+    }
+    Outcome quiet = run_check({}, with_others({i219}, {of_class(FakeClass::unknown, rtl8821ce)}));
+    EXPECT_EQ(quiet.output, "0");
+    EXPECT_EQ(quiet.status, 0);
 }
 
 }  // namespace

@@ -40,13 +40,19 @@ inline Outcome run_check(std::vector<std::string> args, const FakeSetup& setup) 
     return {testing::internal::GetCapturedStdout(), status};
 }
 
-// What every run must keep to, whatever its end.
+// What every run must keep to, whatever its end: the set of every class
+// opened first, then the network class's; each set that opened destroyed
+// once; the members of each asked for in order, without gaps.
 inline void expect_clean_use_of_the_api(const FakeSetup& setup) {
     EXPECT_TRUE(fake_setup.misuse.empty()) << fake_setup.misuse.front();
-    EXPECT_EQ(fake_setup.opens, 1);
-    EXPECT_EQ(fake_setup.destroys, setup.open_fails ? 0 : 1);
-    for (std::size_t i = 0; i < fake_setup.indices.size(); ++i) {
-        EXPECT_EQ(fake_setup.indices[i], i) << "indices are asked for in order, without gaps";
+    EXPECT_EQ(fake_setup.opens, setup.all_classes_open_fails ? 1 : 2);
+    EXPECT_EQ(fake_setup.opened[all_set], !setup.all_classes_open_fails);
+    EXPECT_EQ(fake_setup.opened[net_set], !setup.all_classes_open_fails && !setup.open_fails);
+    for (int set : {net_set, all_set}) EXPECT_EQ(fake_setup.destroyed[set], fake_setup.opened[set] ? 1 : 0) << set;
+    for (const std::vector<DWORD>* asked : {&fake_setup.indices, &fake_setup.all_indices}) {
+        for (std::size_t i = 0; i < asked->size(); ++i) {
+            EXPECT_EQ((*asked)[i], i) << "indices are asked for in order, without gaps";
+        }
     }
 }
 
@@ -74,6 +80,21 @@ inline const std::u16string ethernet_ids = pci_ids(u"PCI\\VEN_8086&DEV_15BC", u"
 
 inline FakeAdapter named(std::u16string description, std::u16string hardware_ids = ethernet_ids) {
     return {{description + u'\0', REG_SZ}, {hardware_ids, REG_MULTI_SZ}};
+}
+
+// A device of the set of every class: by default a card whose driver is not
+// installed, which Windows files under Other devices with the bus driver's text.
+inline FakeAdapter of_class(FakeClass setup_class, std::u16string hardware_ids,
+                            std::u16string description = u"Network Controller") {
+    FakeAdapter a = named(std::move(description), std::move(hardware_ids));
+    a.setup_class = setup_class;
+    return a;
+}
+
+inline FakeSetup with_others(std::vector<FakeAdapter> net, std::vector<FakeAdapter> others) {
+    FakeSetup setup = adapters(std::move(net));
+    setup.others = std::move(others);
+    return setup;
 }
 
 inline FakeAdapter unreadable() {

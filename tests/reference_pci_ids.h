@@ -86,8 +86,12 @@ inline std::optional<Database> parse(std::string_view text) {
     long vendor = -1, device = -1;
     bool subclass = false, classes = false;
     std::set<std::uint32_t> seen_devices, seen_subsystems;
+    // Blocks kept for later use, "X ..." for a capital X but C: read past with
+    // their lines; "S vvvv", generic subsystems: lines "\tssss  name".
+    enum { no_block, reserved_block, generic_block } block = no_block;
     for (std::string_view line : lines) {
         if (line.size() > 1024) return std::nullopt;
+        bool opens_block = line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && line[0] != 'C' && line[1] == ' ';
         if (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
             line.remove_suffix(1);
         }
@@ -95,6 +99,23 @@ inline std::optional<Database> parse(std::string_view text) {
         if (first == std::string_view::npos || line[first] == '#') continue;
         std::size_t tabs = line.find_first_not_of('\t');
         std::string_view rest = line.substr(tabs);
+        if (tabs > 0 && block == reserved_block) continue;
+        if (tabs > 0 && block == generic_block) {
+            if (tabs == 1 && hex_prefix(rest, 4) >= 0 && name_after(rest, 4)) continue;
+            return std::nullopt;
+        }
+        if (tabs == 0) block = no_block;
+        if (opens_block && line[0] == 'S') {
+            if (line.size() < 6 || hex_prefix(line.substr(2), 4) < 0 || (line.size() > 6 && !name_after(line, 6))) {
+                return std::nullopt;
+            }
+            block = generic_block;
+            continue;
+        }
+        if (opens_block) {
+            block = reserved_block;
+            continue;
+        }
         if (tabs == 0) {
             long id = hex_prefix(rest, 4);
             std::optional<std::string> name = name_after(rest, 4);

@@ -9,15 +9,17 @@ FakeSetup fake_setup;
 
 namespace {
 
-int set_token;
-HDEVINFO const fake_set = &set_token;
+int set_tokens[fake_sets];
+HDEVINFO handle_of(FakeSet set) { return &set_tokens[set]; }
+const char* const set_names[fake_sets] = {"net", "all"};
 
-bool live(HDEVINFO set, const char* call) {
-    if (set != fake_set || fake_setup.opens != 1 || fake_setup.destroys != 0) {
-        fake_setup.misuse.push_back(std::string(call) + " on a set that is not open");
-        return false;
+// Which set a handle is, when it is open; else fake_sets.
+FakeSet live(HDEVINFO set, const char* call) {
+    for (int s = 0; s < fake_sets; ++s) {
+        if (set == handle_of(FakeSet(s)) && fake_setup.opened[s] && fake_setup.destroyed[s] == 0) return FakeSet(s);
     }
-    return true;
+    fake_setup.misuse.push_back(std::string(call) + " on a set that is not open");
+    return fake_sets;
 }
 
 bool good_record(const SP_DEVINFO_DATA* record, const char* call) {
@@ -28,7 +30,38 @@ bool good_record(const SP_DEVINFO_DATA* record, const char* call) {
     return true;
 }
 
+GUID guid_of(FakeClass c) {
+    switch (c) {
+    case FakeClass::net:
+        return GUID_DEVCLASS_NET;
+    case FakeClass::unknown:
+        return GUID_DEVCLASS_UNKNOWN;
+    case FakeClass::none:
+        return GUID{};
+    case FakeClass::display:  // {4D36E968-E325-11CE-BFC1-08002BE10318}
+        return {0x4d36e968, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+    case FakeClass::system:  // {4D36E97D-E325-11CE-BFC1-08002BE10318}
+        return {0x4d36e97d, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+    }
+    return GUID{};
+}
+
+// A record names its set and member: DevInst is set << 16 | (member + 1).
+std::vector<const FakeAdapter*> members_of(FakeSet set) {
+    if (set == all_set) return all_classes(fake_setup);
+    std::vector<const FakeAdapter*> members;
+    for (const FakeAdapter& a : fake_setup.adapters) members.push_back(&a);
+    return members;
+}
+
 }  // namespace
+
+std::vector<const FakeAdapter*> all_classes(const FakeSetup& setup) {
+    std::vector<const FakeAdapter*> members;
+    for (const FakeAdapter& a : setup.others) members.push_back(&a);
+    for (const FakeAdapter& a : setup.adapters) members.push_back(&a);
+    return members;
+}
 
 #ifndef _WIN32
 // Elsewhere than Windows, whose kernel32 has them, the double keeps the last error.
@@ -39,59 +72,69 @@ DWORD GetLastError() { return last_error; }
 void SetLastError(DWORD error) { last_error = error; }
 #endif
 
-HDEVINFO SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR Enumerator, HWND hwndParent,
-                              DWORD Flags) {
+HDEVINFO SetupDiGetClassDevsW(const GUID* ClassGuid, PCWSTR Enumerator, HWND hwndParent, DWORD Flags) {
     ++fake_setup.opens;
-    if (ClassGuid == nullptr || std::memcmp(ClassGuid, &GUID_DEVCLASS_NET, sizeof(GUID)) != 0 ||
-        Enumerator == nullptr || std::wcscmp(Enumerator, L"PCI") != 0 ||
-        hwndParent != nullptr || Flags != DIGCF_PRESENT) {
-        fake_setup.misuse.push_back("SetupDiGetClassDevsW with other parameters");
+    bool pci = Enumerator != nullptr && std::wcscmp(Enumerator, L"PCI") == 0 && hwndParent == nullptr;
+    bool net = pci && Flags == DIGCF_PRESENT && ClassGuid != nullptr &&
+               std::memcmp(ClassGuid, &GUID_DEVCLASS_NET, sizeof(GUID)) == 0;
+    bool all = pci && Flags == (DIGCF_PRESENT | DIGCF_ALLCLASSES) && ClassGuid == nullptr;
+    FakeSet set = net ? net_set : all_set;
+    if ((!net && !all) || fake_setup.opened[set]) {
+        fake_setup.misuse.push_back("SetupDiGetClassDevsW with other parameters, or twice");
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    if (fake_setup.open_fails) {
+    // Every class's set first: a card whose driver comes between the opens is then in one of them.
+    if (net && !fake_setup.opened[all_set]) fake_setup.misuse.push_back("the network class's set opened first");
+    if (net ? fake_setup.open_fails : fake_setup.all_classes_open_fails) {
         SetLastError(ERROR_INVALID_DATA);
         return INVALID_HANDLE_VALUE;
     }
-    return fake_set;
+    fake_setup.opened[set] = true;
+    return handle_of(set);
 }
 
-BOOL SetupDiEnumDeviceInfo(HDEVINFO DeviceInfoSet, DWORD MemberIndex,
-                           PSP_DEVINFO_DATA DeviceInfoData) {
-    fake_setup.indices.push_back(MemberIndex);
-    if (!live(DeviceInfoSet, "SetupDiEnumDeviceInfo") ||
-        !good_record(DeviceInfoData, "SetupDiEnumDeviceInfo")) {
+BOOL SetupDiEnumDeviceInfo(HDEVINFO DeviceInfoSet, DWORD MemberIndex, PSP_DEVINFO_DATA DeviceInfoData) {
+    FakeSet set = live(DeviceInfoSet, "SetupDiEnumDeviceInfo");
+    (set == all_set ? fake_setup.all_indices : fake_setup.indices).push_back(MemberIndex);
+    if (set == fake_sets || !good_record(DeviceInfoData, "SetupDiEnumDeviceInfo")) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (MemberIndex == fake_setup.enum_fails_at) {
+    std::vector<const FakeAdapter*> members = members_of(set);
+    if (MemberIndex == (set == all_set ? fake_setup.others_enum_fails_at : fake_setup.enum_fails_at)) {
         SetLastError(fake_setup.enum_error);
         return FALSE;
     }
-    if (MemberIndex >= fake_setup.adapters.size()) {
+    if (MemberIndex >= members.size()) {
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
     }
-    DeviceInfoData->DevInst = MemberIndex + 1;
+    DeviceInfoData->DevInst = static_cast<DWORD>(set) << 16 | (MemberIndex + 1);
+    DeviceInfoData->ClassGuid = guid_of(members[MemberIndex]->setup_class);
     return TRUE;
 }
 
-BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
-                                       DWORD Property, PDWORD PropertyRegDataType,
-                                       PBYTE PropertyBuffer, DWORD PropertyBufferSize,
+BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, DWORD Property,
+                                       PDWORD PropertyRegDataType, PBYTE PropertyBuffer, DWORD PropertyBufferSize,
                                        PDWORD RequiredSize) {
-    if (!live(DeviceInfoSet, "SetupDiGetDeviceRegistryPropertyW") ||
-        !good_record(DeviceInfoData, "SetupDiGetDeviceRegistryPropertyW") ||
-        DeviceInfoData->DevInst == 0 ||
-        (Property != SPDRP_DEVICEDESC && Property != SPDRP_HARDWAREID) ||
-        PropertyBuffer == nullptr || PropertyBufferSize != 1024) {
+    FakeSet set = live(DeviceInfoSet, "SetupDiGetDeviceRegistryPropertyW");
+    std::vector<const FakeAdapter*> members = set == fake_sets ? std::vector<const FakeAdapter*>{} : members_of(set);
+    DWORD member = DeviceInfoData == nullptr ? 0 : (DeviceInfoData->DevInst & 0xffff);
+    // The description is read into the 1024-byte buffer; the hardware IDs at
+    // whatever size the program asks.
+    if (set == fake_sets || !good_record(DeviceInfoData, "SetupDiGetDeviceRegistryPropertyW") ||
+        DeviceInfoData->DevInst >> 16 != static_cast<DWORD>(set) || member == 0 || member > members.size() ||
+        (Property != SPDRP_DEVICEDESC && Property != SPDRP_HARDWAREID) || PropertyBuffer == nullptr ||
+        (Property == SPDRP_DEVICEDESC ? PropertyBufferSize != 1024 : PropertyBufferSize == 0)) {
         fake_setup.misuse.push_back("SetupDiGetDeviceRegistryPropertyW with other parameters");
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const FakeAdapter& adapter = fake_setup.adapters[DeviceInfoData->DevInst - 1];
-    const FakeProperty& property =
-        Property == SPDRP_DEVICEDESC ? adapter.description : adapter.hardware_ids;
+    fake_setup.reads.push_back(std::string(set_names[set]) + " " + std::to_string(member - 1) +
+                               (Property == SPDRP_DEVICEDESC ? " SPDRP_DEVICEDESC" : " SPDRP_HARDWAREID"));
+    const FakeAdapter& adapter = *members[member - 1];
+    const FakeProperty& property = Property == SPDRP_DEVICEDESC ? adapter.description : adapter.hardware_ids;
     if (property.error != ERROR_SUCCESS) {
         SetLastError(property.error);
         return FALSE;
@@ -109,7 +152,9 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
 }
 
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet) {
-    if (!live(DeviceInfoSet, "SetupDiDestroyDeviceInfoList")) return FALSE;
+    FakeSet set = live(DeviceInfoSet, "SetupDiDestroyDeviceInfoList");
+    if (set == fake_sets) return FALSE;
     ++fake_setup.destroys;
+    ++fake_setup.destroyed[set];
     return TRUE;
 }

@@ -86,6 +86,9 @@ std::uint64_t first_twin(Listed& listed) {
 // Where the scan stands, and what it keeps for the queries.
 struct Scan {
     enum class Part { before_vendors, vendors, classes } part = Part::before_vendors;
+    // A block that nobody reads: its lines are read past, those of generic
+    // subsystems checked for their shape.
+    enum class Block { none, reserved, generic_subsystems } block = Block::none;
     std::uint64_t line = 0;  // the number of the line taken, where it needs more than its shape
     int last_vendor = -1;
     std::uint16_t device = 0;  // of the last device line
@@ -154,6 +157,7 @@ std::size_t first_key(const Scan& s, std::size_t from, std::size_t to, std::uint
 // vendors are met as the keys list them.
 bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
     if (!end_device_block(s)) return false;
+    s.block = Scan::Block::none;
     if (s.part == Scan::Part::classes) return fault(s, trace_text::vendor_after_classes, {hex4(id, false)});
     if (id <= s.last_vendor) {
         return fault(s, id == s.last_vendor ? trace_text::vendor_twice : trace_text::vendor_out_of_order,
@@ -237,7 +241,15 @@ __attribute__((noinline)) bool take_classified(Scan& s, const PciLine& line) {
     case PciLineKind::device_class:
         if (!end_device_block(s)) return false;
         s.part = Scan::Part::classes;
+        s.block = Scan::Block::none;
         s.vendor_needed = s.device_needed = s.subclass_seen = false;
+        s.quick = 0;
+        return true;
+    case PciLineKind::reserved_block:
+    case PciLineKind::generic_subsystems:
+        // Its lines take the slow path, to the block's own rules; the next
+        // vendor or class line closes the blocks before it.
+        s.block = line.kind == PciLineKind::reserved_block ? Scan::Block::reserved : Scan::Block::generic_subsystems;
         s.quick = 0;
         return true;
     case PciLineKind::subclass:
@@ -253,6 +265,15 @@ __attribute__((noinline)) bool take_classified(Scan& s, const PciLine& line) {
     case PciLineKind::bad:
         break;
     }
+    return fault(s, s.line, std::u16string(trace_text::not_an_entry));
+}
+
+// A line led by a tab in a block that nobody reads: any such line of a
+// reserved block; in a block of generic subsystems, "\tssss  name" only.
+bool take_nested(Scan& s, std::string_view text) {
+    if (s.block == Scan::Block::reserved) return true;
+    PciLineKind kind = classify_pci_ids_line(text).kind;
+    if (kind == PciLineKind::device || kind == PciLineKind::blank) return true;
     return fault(s, s.line, std::u16string(trace_text::not_an_entry));
 }
 
@@ -321,6 +342,7 @@ __attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t& lin
         return true;
     }
     s.line = line;
+    if (s.block != Scan::Block::none && length > 0 && p[0] == '\t') return take_nested(s, {p, length});
     // An empty line looks at its own place, one of the 16 bytes it may read.
     std::size_t n = length - ((length > 0) & trailing(p[length - (length > 0)]));
     if (subsystem) {
@@ -472,8 +494,10 @@ bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNa
 }  // namespace
 
 PciLine classify_pci_ids_line(std::string_view s) {
-    if (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     PciLine line;
+    // A reserved block's first line is a capital letter and a blank, then anything.
+    bool block = s.size() > 1 && s[0] >= 'A' && s[0] <= 'Z' && s[0] != 'C' && s[1] == ' ';
+    if (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     // The shapes first: none of them can be read as a blank line or a comment.
     bool tab = !s.empty() && s[0] == '\t';
     if (tab && s.size() > 1 && s[1] == '\t') {
@@ -497,6 +521,15 @@ PciLine classify_pci_ids_line(std::string_view s) {
         line.name = s.substr(6);
     } else if (s.size() > 1 && s[0] == 'C' && s[1] == ' ' && entry_at(s, 2, 2, line.id)) {
         line.kind = PciLineKind::device_class;
+    } else if (block && s[0] == 'S') {
+        // "S vvvv", or "S vvvv  name".
+        int vendor = s.size() >= 6 ? hex4_at(s.data() + 2) : -1;
+        if (vendor >= 0 && (s.size() == 6 || entry_at(s, 2, 4, line.id))) {
+            line.id = static_cast<std::uint16_t>(vendor);
+            line.kind = PciLineKind::generic_subsystems;
+        }
+    } else if (block) {
+        line.kind = PciLineKind::reserved_block;
     }
     if (line.kind == PciLineKind::bad) {
         std::size_t first = s.find_first_not_of(" \t");

@@ -29,8 +29,22 @@ constexpr std::size_t pci_ids_piece = 32768;
 // What one line is, by its shape alone. Vendors "vvvv  name", devices
 // "\tdddd  name", subsystems "\t\tssss dddd  name"; in the list of device
 // classes "C cc  name", "\tss  name" and "\t\tpp  name"; a name has at least
-// one character. Blank lines and comments are `blank`; anything else is `bad`.
-enum class PciLineKind { blank, vendor, device, subsystem, device_class, subclass, interface, bad };
+// one character. The format keeps the other blocks for later use: a line of a
+// capital letter and a blank opens one, "S vvvv" (and a name) one of generic
+// subsystems, whose lines have the device's shape. Blank lines and comments
+// are `blank`; anything else is `bad`.
+enum class PciLineKind {
+    blank,
+    vendor,
+    device,
+    subsystem,
+    device_class,
+    subclass,
+    interface,
+    reserved_block,
+    generic_subsystems,
+    bad
+};
 
 struct PciLine {
     PciLineKind kind = PciLineKind::bad;

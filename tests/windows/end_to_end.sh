@@ -11,7 +11,8 @@ cases=(no_adapters quiet_clean quiet_blacklisted realtek_after_clean intel_9462 
        empty_description no_description_data realtek_by_ids intel_by_ids_lower_case
        quiet_by_ids other_ids_pass no_hardware_ids hardware_ids_sz hardware_ids_not_pci
        hardware_ids_two_devices intel_by_ids_subsystem_after_class realtek_by_ids_subsystem_last
-       hardware_ids_no_subsystem)
+       hardware_ids_no_subsystem driverless_realtek driverless_9462 driverless_ax200 driverless_no_class
+       driverless_others_not_examined driverless_no_description hardware_ids_long_clean hardware_ids_long_realtek)
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${cases[@]}"
   exit 0
@@ -19,6 +20,9 @@ fi
 wine_run=$1 exe=$2 name=$3
 
 net='{4d36e972-e325-11ce-bfc1-08002be10318}'
+# Other devices: where Windows files a card whose driver is not installed.
+unknown='{4d36e97e-e325-11ce-bfc1-08002be10318}'
+display='{4d36e968-e325-11ce-bfc1-08002be10318}'
 enum='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Enum'
 listing='verbose_mode = 1\r\nBlacklists:\r\n(Intel, 9462), (Realtek, RTL8821CE), \r\n\r\n'
 reg=""
@@ -71,6 +75,11 @@ realtek_wording='Realtek 8821CE Wireless LAN 802.11ac PCI-E NIC'
 ids_failed='SetupDiGetDeviceRegistryProperty(SPDRP_HARDWAREID) failed!\r\n0'
 desc_failed='SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\r\n0'
 repeat() { printf "%$2s" '' | tr ' ' "$1"; }
+intel_9462_ids='PCI\VEN_8086&DEV_A370&SUBSYS_02A48086&REV_10|PCI\VEN_8086&DEV_A370&SUBSYS_02A48086|PCI\VEN_8086&DEV_A370&CC_028000|PCI\VEN_8086&DEV_A370&CC_0280'
+ax200_ids='PCI\VEN_8086&DEV_2723&SUBSYS_00848086&REV_1A|PCI\VEN_8086&DEV_2723&SUBSYS_00848086|PCI\VEN_8086&DEV_2723&CC_028000|PCI\VEN_8086&DEV_2723&CC_0280'
+usb_ids='PCI\VEN_8086&DEV_A36D&SUBSYS_72708086&REV_10|PCI\VEN_8086&DEV_A36D&SUBSYS_72708086|PCI\VEN_8086&DEV_A36D&CC_0C0330|PCI\VEN_8086&DEV_A36D&CC_0C03'
+i219_line='#1: Intel(R) Ethernet Connection (7) I219-V\r\n'
+by_ids_realtek='Hardware ID: PCI\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B\r\nBlacklisted device (Realtek, RTL8821CE) detected.\r\n0'
 
 args=/v
 case $name in
@@ -183,6 +192,37 @@ case $name in
     pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V' sz "$ids"
     pci TEST_DEVICE_2 'Intel(R) Wireless-AC 9462'
     expected="${listing}${ids_failed}" status=0 ;;
+  driverless_realtek|driverless_no_class)
+    class=$unknown
+    [ "$name" = driverless_realtek ] || class='{00000000-0000-0000-0000-000000000000}'
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V'
+    device PCI TEST_DEVICE_2 "$class" 'Network Controller' sz "$realtek_ids"
+    expected="${listing}${i219_line}#2: Network Controller\r\n${by_ids_realtek}" status=0 ;;
+  driverless_9462)
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V'
+    device PCI TEST_DEVICE_2 "$unknown" 'Network Controller' sz "$intel_9462_ids"
+    expected="${listing}${i219_line}#2: Network Controller\r\nHardware ID: PCI\\\\VEN_8086&DEV_A370&SUBSYS_02A48086\r\nBlacklisted device (Intel, 9462) detected.\r\n0"
+    status=0 ;;
+  driverless_ax200)
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V'
+    device PCI TEST_DEVICE_2 "$unknown" 'Network Controller' sz "$ax200_ids"
+    expected="${listing}${i219_line}#2: Network Controller\r\nSuccess\r\n1" status=1 ;;
+  driverless_others_not_examined)
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V'
+    device PCI TEST_DEVICE_2 "$unknown" 'Intel 9462' sz "$usb_ids"
+    device PCI TEST_DEVICE_3 "$display" 'Intel 9462' sz "$intel_9462_ids"
+    expected="${listing}${i219_line}Success\r\n1" status=1 ;;
+  driverless_no_description)
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V'
+    device PCI TEST_DEVICE_2 "$unknown" '' none "$realtek_ids"
+    expected="${listing}${i219_line}${desc_failed}" status=0 ;;
+  hardware_ids_long_clean)
+    # About 2000 units: more than a description's buffer holds.
+    pci TEST_DEVICE_1 'Intel(R) Ethernet Connection (7) I219-V' sz "$i219|PCI\VEN_8086&DEV_15BC&$(repeat Y 1800)"
+    expected="${listing}${i219_line}Success\r\n1" status=1 ;;
+  hardware_ids_long_realtek)
+    pci TEST_DEVICE_1 "$realtek_wording" sz "$realtek_ids|PCI\VEN_10EC&DEV_C821&$(repeat Y 3800)"
+    expected="${listing}#1: $realtek_wording\r\n${by_ids_realtek}" status=0 ;;
   *) echo "no case $name" >&2; exit 2 ;;
 esac
 
