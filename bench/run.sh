@@ -12,10 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-800}
 
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-as_root apt-get update -qq
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  cmake make gcc g++ libc6-dev pci.ids pciutils strace umockdev util-linux >/dev/null
+. scripts/lib.sh
+install_packages "${build_packages[@]}" gcc libc6-dev pciutils strace umockdev util-linux
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --workflow --preset bench >/dev/null
@@ -24,7 +22,8 @@ tool=$bin/adapter_check timer=$bin/bench/interleave
 for db in /usr/share/hwdata/pci.ids /usr/share/misc/pci.ids /usr/share/pci.ids; do
   [ -f "$db" ] && break
 done
-core=$(( $(nproc) - 1 ))
+# The last processor of those this run may use (taskset, a container's cpuset).
+core=$(taskset -cp $$ | sed 's/.*: //; s/.*[,-]//')
 pin=(taskset -c "$core")
 # Trees of many adapters are made on tmpfs, where sysfs also lives in memory.
 shm=/dev/shm

@@ -10,14 +10,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist=$(realpath "${1:-dist}")
-version=$(sed -n 's/^project(adapter_check VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+. scripts/lib.sh
+version=$(project_version)
 deb=$dist/adapter-check_${version}_amd64.deb
 rpm=$dist/adapter_check-$version-1.x86_64.rpm
 tgz=$dist/adapter_check-$version-linux-x86_64.tar.gz
 zip=$dist/adapter_check-$version-windows-x86_64.zip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fake() { sh tests/in_fake_system.sh --records "tests/fixtures/$1.umockdev" -- "${@:2}"; }
+repo=$PWD
+fake() { sh "$repo/tests/in_fake_system.sh" --records "$repo/tests/fixtures/$1.umockdev" -- "${@:2}"; }
 
 expect() {  # WHAT EXPECTED ACTUAL
   if [ "$2" != "$3" ]; then
@@ -49,7 +51,7 @@ echo "== $(basename "$deb")"
 dpkg-deb -f "$deb"
 expect "the .deb's dependencies" "pci.ids" "$(dpkg-deb -f "$deb" Depends)"
 expect "the .deb's files" \
-  "./usr/bin/adapter_check ./usr/share/doc/adapter-check/changelog.gz ./usr/share/doc/adapter-check/copyright ./usr/share/doc/adapter-check/examples/Invoke-AdapterCheck.ps1 ./usr/share/doc/adapter-check/examples/fleet-check.yml ./usr/share/lintian/overrides/adapter-check ./usr/share/man/man1/adapter_check.1.gz " \
+  "./usr/bin/adapter_check ./usr/share/doc/adapter-check/changelog.gz ./usr/share/doc/adapter-check/copyright ./usr/share/doc/adapter-check/examples/Detect-AdapterCheck.ps1 ./usr/share/doc/adapter-check/examples/Invoke-AdapterCheck.ps1 ./usr/share/doc/adapter-check/examples/fleet-check.yml ./usr/share/lintian/overrides/adapter-check ./usr/share/man/man1/adapter_check.1.gz " \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort | tr '\n' ' ')"
 lintian --fail-on error,warning "$deb"
 # Installed into a scratch root: dpkg refuses it without the database's
@@ -69,7 +71,7 @@ echo "== $(basename "$rpm")"
 rpm -qpi "$rpm" 2>/dev/null
 expect "the .rpm's requirements" "hwdata" "$(rpm -qpR "$rpm" 2>/dev/null | grep -v '^rpmlib(' | tr '\n' ' ' | sed 's/ $//')"
 expect "the .rpm's files" \
-  "/usr/bin/adapter_check /usr/share/doc/adapter-check /usr/share/doc/adapter-check/LICENSE /usr/share/doc/adapter-check/examples /usr/share/doc/adapter-check/examples/Invoke-AdapterCheck.ps1 /usr/share/doc/adapter-check/examples/fleet-check.yml /usr/share/man/man1/adapter_check.1.gz " \
+  "/usr/bin/adapter_check /usr/share/doc/adapter-check /usr/share/doc/adapter-check/LICENSE /usr/share/doc/adapter-check/examples /usr/share/doc/adapter-check/examples/Detect-AdapterCheck.ps1 /usr/share/doc/adapter-check/examples/Invoke-AdapterCheck.ps1 /usr/share/doc/adapter-check/examples/fleet-check.yml /usr/share/man/man1/adapter_check.1.gz " \
   "$(rpm -qpl "$rpm" 2>/dev/null | sort | tr '\n' ' ')"
 rpmlint -c packaging/rpmlint.toml "$rpm"
 root=$work/rpm-root
@@ -84,35 +86,62 @@ check_installed "the installed .rpm" "$root"
 echo "== $(basename "$tgz")"
 top=adapter_check-$version-linux-x86_64
 expect "the tarball's files" \
-  "$top/LICENSE $top/README.md $top/bin/ $top/bin/adapter_check $top/examples/ $top/examples/Invoke-AdapterCheck.ps1 $top/examples/fleet-check.yml $top/share/ $top/share/man/ $top/share/man/man1/ $top/share/man/man1/adapter_check.1.gz " \
+  "$top/LICENSE $top/README.md $top/bin/ $top/bin/adapter_check $top/examples/ $top/examples/Detect-AdapterCheck.ps1 $top/examples/Invoke-AdapterCheck.ps1 $top/examples/fleet-check.yml $top/share/ $top/share/man/ $top/share/man/man1/ $top/share/man/man1/adapter_check.1.gz " \
   "$(tar tzf "$tgz" | sort | tr '\n' ' ')"
 
 echo "== $(basename "$zip")"
-expect "the zip's files" "LICENSE README.md adapter_check.exe examples/ examples/Invoke-AdapterCheck.ps1 examples/fleet-check.yml " \
+expect "the zip's files" "LICENSE README.md adapter_check.exe examples/ examples/Detect-AdapterCheck.ps1 examples/Invoke-AdapterCheck.ps1 examples/fleet-check.yml " \
   "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')"
 
-echo "== the README's fleet command, as it stands there"
-# The three lines of the README, run in a folder that holds the tarball and an
-# inventory of this machine: the host's program goes to a scratch place, and
-# the run is under a fake sysfs.
+echo "== the README's fleet command, as it stands there, and the packages' playbook"
+# The README's three lines, run in a folder that holds the tarball and an
+# inventory of this machine, under a fake sysfs: the host's copy of the
+# program goes to a scratch place. Each host's verdict and reason must be
+# reported, and a host that is not clean fail with them as its message.
 block=$(sed -n '/^tar xzf adapter_check-/,/^```/p' README.md | sed '$d')
 expect "the README's fleet command" "tar xzf $(basename "$tgz") cd $top ansible-playbook -b -i ../inventory examples/fleet-check.yml" \
   "$(printf '%s' "$block" | tr '\n' ' ')"
-mkdir "$work/fleet" "$work/host"
+mkdir "$work/fleet" "$work/host" "$work/ansible"
 cp "$tgz" "$work/fleet/"
+cat >"$work/fleet/inventory" <<INVENTORY
+localhost ansible_connection=local ansible_become_method=su ansible_python_interpreter=auto_silent adapter_check_path=$work/host/adapter_check
+INVENTORY
+# Ansible keeps its own files in the scratch folder too.
+export ANSIBLE_NOCOLOR=1 ANSIBLE_LOCALHOST_WARNING=False ANSIBLE_HOME=$work/ansible \
+  ANSIBLE_LOCAL_TEMP=$work/ansible/tmp ANSIBLE_REMOTE_TEMP=$work/ansible/remote
 # The playbook's own place on a host must stay as it was on this one.
 default_place() { stat -c '%i %s %Y' /usr/local/bin/adapter_check 2>/dev/null || echo absent; }
 before=$(default_place)
-playbook() {  # FIXTURE
-  rm -rf "$work/fleet/$top"
-  cat >"$work/fleet/inventory" <<INVENTORY
-localhost ansible_connection=local ansible_become_method=su ansible_python_interpreter=auto_silent adapter_check_path=$work/host/adapter_check adapter_check_wrapper="sh $PWD/tests/in_fake_system.sh --records $PWD/tests/fixtures/$1.umockdev --"
-INVENTORY
-  (cd "$work/fleet" && ANSIBLE_NOCOLOR=1 ANSIBLE_LOCALHOST_WARNING=False bash -euo pipefail -c "$block")
+fleet() {  # FIXTURE COMMAND: runs the command in the fleet folder, on a host with the fixture's devices
+  rm -rf "${work:?}/fleet/$top" "$work/host/adapter_check"
+  (cd "$work/fleet" && fake "$1" bash -euo pipefail -c "$2") >"$work/ansible.log" 2>&1
 }
-if playbook realtek_after_clean >"$work/ansible.log" 2>&1; then cat "$work/ansible.log"; echo "a blacklisted host passed"; exit 1; fi
-grep -q 'failed=1' "$work/ansible.log" || { cat "$work/ansible.log"; exit 1; }
+expect_host() {  # WHAT FIXTURE COMMAND VERDICT REASON
+  local status=0
+  fleet "$2" "$3" || status=$?
+  local report="\"localhost\": {
+            \"reason\": \"$5\",
+            \"verdict\": \"$4\"
+        }"
+  grep -qF "$report" "$work/ansible.log" || { cat "$work/ansible.log"; echo "$1: no report of $4: $5"; exit 1; }
+  if [ "$4" = clean ]; then
+    [ "$status" -eq 0 ] || { cat "$work/ansible.log"; echo "$1: a clean host failed"; exit 1; }
+  else
+    [ "$status" -ne 0 ] || { cat "$work/ansible.log"; echo "$1: a host that is not clean passed"; exit 1; }
+    grep -qF "\"msg\": \"$4: $5\"" "$work/ansible.log" || { cat "$work/ansible.log"; echo "$1: no failure message"; exit 1; }
+  fi
+}
+expect_host "the README's command" realtek_after_clean "$block" blacklisted \
+  "Blacklisted device (Realtek, RTL8821CE) detected."
 cmp "$work/fleet/$top/bin/adapter_check" "$work/host/adapter_check" || { echo "the playbook did not copy the program"; exit 1; }
-playbook usb_wireless >"$work/ansible.log" 2>&1 || { cat "$work/ansible.log"; echo "a clean host failed"; exit 1; }
+expect_host "the README's command" unreadable_then_blacklisted "$block" "scan failed" \
+  "/sys/devices/pci0000:00/0000:00:03.0/vendor: No such file or directory"
+expect_host "the README's command" usb_wireless "$block" clean Success
+# The .deb's copy of the playbook, as installed, with the program it installed.
+deb_playbook="ansible-playbook -b -i inventory $work/deb-root/usr/share/doc/adapter-check/examples/fleet-check.yml"
+expect_host "the .deb's playbook" intel_9462 "$deb_playbook" blacklisted "Blacklisted device (Intel, 9462) detected."
+cmp "$work/deb-root/usr/bin/adapter_check" "$work/host/adapter_check" || { echo "the .deb's playbook did not copy its program"; exit 1; }
+expect_host "the .deb's playbook" unclassifiable "$deb_playbook" "scan failed" \
+  "/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits"
 expect "/usr/local/bin/adapter_check of this machine" "$before" "$(default_place)"
 echo "the packages are sound"

@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
-# Makes the release of the last commit twice, with scripts/release.sh in two
-# fresh clones in different folders, at different times, under different
-# umasks and time zones, and checks that every release file, the MSI and
-# BUILDINFO included, is byte for byte the same. Called by scripts/test.sh.
+# Makes the release of the last commit twice, in two fresh clones in different
+# folders, at different times, under different umasks and time zones: first
+# with scripts/release.sh, then as the README's rebuild says, word for word,
+# in a folder that holds the first release's SHA256SUMS and BUILDINFO as a
+# user holds the downloaded ones. Every release file, the MSI and BUILDINFO
+# included, must be byte for byte the same. Called by scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-release() {  # FOLDER UMASK TZ
-  git clone -q --no-hardlinks "$PWD" "$1"
-  (cd "$1" && umask "$2" && TZ=$3 bash scripts/release.sh >/dev/null 2>&1)
-  (cd "$1/dist" && sha256sum -- *)
-}
-
-release "$work/first" 022 UTC >"$work/first.sums"
-sleep 2
-release "$work/second/elsewhere" 077 Pacific/Kiritimati >"$work/second.sums"
+git clone -q --no-hardlinks "$PWD" "$work/first"
+(cd "$work/first" && umask 022 && TZ=UTC bash scripts/release.sh >/dev/null 2>&1)
+(cd "$work/first/dist" && sha256sum -- *) >"$work/first.sums"
 cat "$work/first.sums"
-if [ "$(wc -l <"$work/first.sums")" -ne 7 ] || ! diff "$work/first.sums" "$work/second.sums"; then
-  echo "the two releases differ"
+[ "$(wc -l <"$work/first.sums")" -eq 7 ] || { echo "the release has not 7 files"; exit 1; }
+sleep 2
+
+# The README's rebuild, with this repository for <this repository>.
+block=$(sed -n '/^git clone <this repository>/,/^```/p' README.md | sed '$d')
+[ "$(printf '%s\n' "$block" | wc -l)" -eq 4 ] || { echo "the README's rebuild is not the four lines it was:"; echo "$block"; exit 1; }
+downloads=$work/second/elsewhere
+mkdir -p "$downloads"
+cp "$work/first/dist/SHA256SUMS" "$work/first/dist/BUILDINFO" "$downloads/"
+if ! (cd "$downloads" && umask 077 && TZ=Pacific/Kiritimati \
+      bash -euo pipefail -c "${block//<this repository>/$PWD}") >"$work/rebuild.log" 2>&1; then
+  cat "$work/rebuild.log"
+  echo "the README's rebuild failed, or gave other files"
   exit 1
 fi
+(cd "$downloads/rebuilt" && sha256sum -- *) >"$work/second.sums"
+diff "$work/first.sums" "$work/second.sums" || { echo "the two releases differ"; exit 1; }
 echo "both releases give the same $(wc -l <"$work/first.sums") files"

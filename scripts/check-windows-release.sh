@@ -10,14 +10,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist=$(realpath "${1:-dist}")
-version=$(sed -n 's/^project(adapter_check VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+. scripts/lib.sh
+version=$(project_version)
 msi=adapter_check-$version-windows-x86_64.msi
 zip=adapter_check-$version-windows-x86_64.zip
 
 bash tests/windows/msi.sh "$dist/$msi"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The build's Wine server, which the runs below start, ends with the script, however it ends.
+stop_wine() { WINEPREFIX=$PWD/build/windows/wine-prefix "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true; }
+trap 'stop_wine; rm -rf "$work"' EXIT
 openssl req -x509 -newkey rsa:3072 -sha256 -nodes -days 2 -subj "/CN=adapter_check test signing" \
   -addext "extendedKeyUsage=codeSigning" -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 bash scripts/release.sh --out "$work/signed" --sign "$work/cert.pem" "$work/key.pem" >/dev/null
@@ -46,6 +49,6 @@ bash tests/windows/check_binary.sh x86_64-w64-mingw32-objdump x86_64-w64-mingw32
 for case in $(bash tests/windows/end_to_end.sh --list); do
   bash tests/windows/end_to_end.sh build/windows/wine-run "$exe" "$case" || { echo "signed: $case failed"; exit 1; }
 done
-WINEPREFIX=$PWD/build/windows/wine-prefix "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
+stop_wine
 bash tests/windows/msi.sh "$signed/$msi"
 echo "the Windows release files are sound, signed and unsigned"

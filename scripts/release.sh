@@ -1,39 +1,54 @@
 #!/usr/bin/env bash
-# Builds every release file into dist/: the Linux tarball, the .deb, the .rpm,
-# the Windows zip and the MSI, with SHA256SUMS of them all and BUILDINFO (the
-# source commit and the exact versions of the tools that made them: what a
-# rebuild needs to give the same bytes).
+# Builds every release file into dist/ (or DIR): the Linux tarball, the .deb,
+# the .rpm, the Windows zip and the MSI, with SHA256SUMS of them all and
+# BUILDINFO (the source commit and the exact versions of the tools that made
+# them: what a rebuild needs to give the same bytes).
 #   scripts/release.sh [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]
 # With --sign, the program is signed first, the zip and the MSI are made from
 # the signed program, and the MSI is signed last (scripts/sign-windows.sh; an
 # encrypted key's passphrase comes from the file ADAPTER_CHECK_SIGN_PASSFILE
-# names). Needs the packages that scripts/test.sh installs.
+# names). Installs the Debian packages it needs. In the output folder it
+# replaces only the files it makes, its SHA256SUMS and BUILDINFO among them:
+# keep downloaded ones elsewhere.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
-out=dist
+usage="usage: $0 [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]"
+out=''
 sign=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --out) out=$2; shift 2 ;;
+    --out) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }; out=$(realpath -m -- "$2"); shift 2 ;;
     --sign)
-      [ $# -ge 3 ] || { echo "usage: $0 [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]" >&2; exit 2; }
-      sign=("$(realpath "$2")" "$(realpath "$3")")
+      [ $# -ge 3 ] || { echo "$usage" >&2; exit 2; }
+      sign=("$(realpath -- "$2")" "$(realpath -- "$3")")
       shift 3
       if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then sign+=("$1"); shift; fi ;;
-    *) echo "usage: $0 [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]" >&2; exit 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
+out=${out:-$PWD/dist}
+install_packages "${release_packages[@]}" ${sign[0]:+osslsigncode}
+# What osslsigncode says goes to the terminal where signing fails, and the
+# release stops there.
 sign_file() {  # IN OUT
-  bash scripts/sign-windows.sh "${sign[0]}" "${sign[1]}" "$1" "$2" ${sign[2]:+"${sign[2]}"} >/dev/null
+  if ! bash scripts/sign-windows.sh "${sign[0]}" "${sign[1]}" "$1" "$2" ${sign[2]:+"${sign[2]}"} >"$work/sign.log" 2>&1; then
+    cat "$work/sign.log" >&2
+    echo "$0: signing $1 failed" >&2
+    exit 1
+  fi
 }
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-rm -rf "$out"
+version=$(project_version)
+msi=adapter_check-$version-windows-x86_64.msi
+files=(adapter-check_"$version"_amd64.deb adapter_check-"$version"-1.x86_64.rpm
+       adapter_check-"$version"-linux-x86_64.tar.gz adapter_check-"$version"-windows-x86_64.zip "$msi")
 mkdir -p "$out"
-version=$(sed -n 's/^project(adapter_check VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+for file in "${files[@]}" SHA256SUMS BUILDINFO; do rm -f "${out:?}/$file"; done
 
 # Linux: one static program in three packages.
 for preset in deb rpm tgz; do cmake --workflow --preset "$preset" >/dev/null; done
@@ -50,7 +65,6 @@ if [ ${#sign[@]} -gt 0 ]; then
 fi
 cmake --build --preset windows-msi >/dev/null
 cpack --preset windows-zip >/dev/null
-msi=adapter_check-$version-windows-x86_64.msi
 cp "build/windows-release/adapter_check-$version-windows-x86_64.zip" "$out/"
 if [ ${#sign[@]} -gt 0 ]; then
   sign_file "build/windows-release/$msi" "$out/$msi"
@@ -74,6 +88,6 @@ packages=(g++-12 gcc-12 cpp-12 binutils libc6-dev libstdc++-12-dev libgcc-12-dev
   dpkg-query -W -f='  ${Package} ${Version}\n' "${packages[@]}"
 } >"$out/BUILDINFO"
 
-(cd "$out" && sha256sum -- * >"$work/SHA256SUMS" && mv "$work/SHA256SUMS" SHA256SUMS)
+(cd "$out" && sha256sum -- "${files[@]}" BUILDINFO >"$work/SHA256SUMS" && mv "$work/SHA256SUMS" SHA256SUMS)
 echo "release files in $out/:"
-(cd "$out" && ls -1)
+printf '%s\n' "${files[@]}" BUILDINFO SHA256SUMS

@@ -4,20 +4,36 @@
 # targets for a bounded time, the Windows cross build with its tests under Wine,
 # the release files (made into dist/, installed only into scratch roots), a
 # signed release, and two releases from clean clones compared byte for byte.
+# Every file it makes stays in the build tree and dist/: its temporary files
+# (build/tmp), Wine's prefixes, homes and caches; the machine keeps only the
+# packages installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-as_root apt-get update -qq
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  cmake make g++ libgtest-dev googletest pci.ids umockdev strace valgrind \
+. scripts/lib.sh
+install_packages "${release_packages[@]}" libgtest-dev googletest umockdev strace valgrind \
   clang-14 libclang-rt-14-dev clang-format-14 lintian dpkg-dev groff-base unzip ansible-core \
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 tmux wixl msitools faketime osslsigncode openssl \
-  rpm rpmlint util-linux binutils git >/dev/null
+  wine wine64 tmux osslsigncode openssl rpmlint util-linux binutils
+
+# The program is tested under fake trees in private mount namespaces.
+if [ "$(id -u)" -eq 0 ]; then ns=(unshare --mount --propagation private)
+else ns=(unshare --map-root-user --mount --propagation private); fi
+if ! error=$("${ns[@]}" mount -t tmpfs probe /mnt 2>&1); then
+  cat >&2 <<MESSAGE
+$0: the tests need private mount namespaces, which this system refuses:
+  ${ns[*]} mount -t tmpfs probe /mnt: ${error:-failed}
+Root on a normal machine has them. In a container, run it with --privileged
+(or give it CAP_SYS_ADMIN); in a chroot, bind its root onto itself before
+entering it (mount --bind DIR DIR).
+MESSAGE
+  exit 1
+fi
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
-rm -rf build/ci build/sanitize build/fuzz build/windows
+rm -rf build/ci build/sanitize build/fuzz build/windows build/tmp
+mkdir -p build/tmp
+export TMPDIR=$PWD/build/tmp TMUX_TMPDIR=$PWD/build/tmp
 cmake --workflow --preset ci
 cmake --workflow --preset sanitize
 cmake --workflow --preset fuzz
@@ -27,3 +43,4 @@ bash scripts/release.sh
 bash scripts/check-packages.sh dist
 bash scripts/check-windows-release.sh dist
 bash scripts/check-reproducible.sh
+rm -rf build/tmp

@@ -4,6 +4,7 @@
 # of a terminal (tmux), while redirected output stays the UTF-8 bytes.
 #   console.sh WINE_RUN EXE
 set -euo pipefail
+. "$(dirname "$0")/step.sh"
 wine_run=$1 exe=$2
 desc='Contrôleur Realtek PCIe GbE — 日本語'
 enum='HKEY_LOCAL_MACHINE\System\CurrentControlSet\Enum'
@@ -21,7 +22,7 @@ ids=$(utf16_hex 'PCI\VEN_10EC&DEV_8168&SUBSYS_84321043')
   printf '"DeviceDesc"=hex(1):%s,00,00\n' "$hex"
   printf '"HardwareID"=hex(7):%s,00,00,00,00\n' "$ids"
 } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$work/fixture.reg"
-"$wine_run" regedit /S "$work/fixture.reg"
+step "$wine_run" regedit /S "$work/fixture.reg"
 
 failed=0
 # Redirected: the bytes, CR LF line ends.

@@ -4,6 +4,7 @@
 #   end_to_end.sh --list             the case names
 #   end_to_end.sh WINE_RUN EXE CASE  loads the case's devices, runs it, compares
 set -euo pipefail
+. "$(dirname "$0")/step.sh"
 
 cases=(no_adapters quiet_clean quiet_blacklisted realtek_after_clean intel_9462 both_entries
        near_misses other_classes_and_buses no_description units_511 units_512
@@ -235,7 +236,7 @@ trap 'rm -rf "$work"' EXIT
   done
   printf '\n%s' "$reg"
 } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$work/fixture.reg"
-"$wine_run" regedit /S "$work/fixture.reg"
+step "$wine_run" regedit /S "$work/fixture.reg"
 
 got_status=0
 "$wine_run" "$exe" $args >"$work/stdout" 2>"$work/stderr" || got_status=$?

@@ -5,6 +5,7 @@
 #   msi.sh MSI
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. tests/windows/step.sh
 msi=$(realpath "$1")
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -20,26 +21,28 @@ expect "the component's attributes (64-bit)" "Program 256" \
 product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }')
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/prefix WINE_HOME=$work/home
+. tests/windows/wine-env.sh
 trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true; rm -rf "$work"' EXIT
-"$wine" wineboot -i </dev/null >/dev/null 2>&1
+step "$wine" wineboot -i
 cat >"$work/wine-run" <<RUN
 #!/bin/sh
-export WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all
+export WINEPREFIX="$WINEPREFIX" WINE_HOME="$WINE_HOME"
+. "$PWD/tests/windows/wine-env.sh"
 exec "$wine" "\$@"
 RUN
 chmod +x "$work/wine-run"
 installed="$WINEPREFIX/drive_c/Program Files/adapter_check/adapter_check.exe"
 uninstall="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
 
-"$wine" msiexec /i "$msi" /qn </dev/null
+step "$wine" msiexec /i "$msi" /qn
 [ -f "$installed" ] || { echo "not installed: $installed"; exit 1; }
-"$wine" reg query "$uninstall" </dev/null >/dev/null || { echo "no Uninstall entry $uninstall"; exit 1; }
+step "$wine" reg query "$uninstall"
 for case in intel_9462 realtek_after_clean quiet_clean; do
   bash tests/windows/end_to_end.sh "$work/wine-run" "$installed" "$case"
 done
 
-"$wine" msiexec /x "$msi" /qn </dev/null
+step "$wine" msiexec /x "$msi" /qn
 [ ! -e "$installed" ] || { echo "still installed: $installed"; exit 1; }
 if "$wine" reg query "$uninstall" </dev/null >/dev/null 2>&1; then echo "the Uninstall entry is left"; exit 1; fi
 echo "the MSI installs, runs and uninstalls"

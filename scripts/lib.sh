@@ -1,0 +1,27 @@
+# Shared by the scripts, which source it from the project's top folder: root
+# rights, the Debian packages a script needs, and the project's version.
+
+# A command as root: as it is where we are root, else through sudo.
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# Installs those of the Debian packages named that are not installed yet, and
+# asks the network nothing where all of them are.
+install_packages() {
+  local missing=() package status
+  for package in "$@"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) || status=''
+    [[ $status =~ ^(installed)+$ ]] || missing+=("$package")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "installing Debian packages: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# What building the program needs, and what making every release file needs.
+build_packages=(cmake make g++ pci.ids)
+release_packages=("${build_packages[@]}" git rpm g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wixl msitools
+                  faketime gzip)
+
+# The version that CMakeLists.txt gives the project.
+project_version() { sed -n 's/^project(adapter_check VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }
