@@ -18,6 +18,10 @@ tgz=$dist/adapter_check-$version-linux-x86_64.tar.gz
 zip=$dist/adapter_check-$version-windows-x86_64.zip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# rpm, rpmlint's spelling dictionaries and Ansible keep their files in a home
+# of the check's own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
+mkdir -p "$HOME"
 repo=$PWD
 fake() { sh "$repo/tests/in_fake_system.sh" --records "$repo/tests/fixtures/$1.umockdev" -- "${@:2}"; }
 

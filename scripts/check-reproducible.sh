@@ -20,11 +20,12 @@ sleep 2
 # The README's rebuild, with this repository for <this repository>.
 block=$(sed -n '/^git clone <this repository>/,/^```/p' README.md | sed '$d')
 [ "$(printf '%s\n' "$block" | wc -l)" -eq 4 ] || { echo "the README's rebuild is not the four lines it was:"; echo "$block"; exit 1; }
+repo=$PWD
 downloads=$work/second/elsewhere
 mkdir -p "$downloads"
 cp "$work/first/dist/SHA256SUMS" "$work/first/dist/BUILDINFO" "$downloads/"
 if ! (cd "$downloads" && umask 077 && TZ=Pacific/Kiritimati \
-      bash -euo pipefail -c "${block//<this repository>/$PWD}") >"$work/rebuild.log" 2>&1; then
+      bash -euo pipefail -c "${block//<this repository>/$repo}") >"$work/rebuild.log" 2>&1; then
   cat "$work/rebuild.log"
   echo "the README's rebuild failed, or gave other files"
   exit 1

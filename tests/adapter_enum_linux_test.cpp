@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "adapter_enum_linux.h"
 #include "output.h"
 #include "pci_database.h"
+#include "run_main.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +45,17 @@ int open_error = ENOENT;       // ...with this error (ENOENT: as if it were gone
 bool untyped = false;          // listings give no entry types, as some file systems do
 std::vector<long> pauses_ms;   // the pauses between readings of the listing
 
+// One fault put at one place: a call ("open" for open and openat, "read",
+// "list" for getdents64, "stat" for fstatat and stat) on a path fails with
+// an error, the first time or every time.
+struct InjectedFault {
+    std::string call, path;
+    int error = 0;
+    bool always = false;
+    int hits = 0;
+};
+InjectedFault injected;
+
 // The path that a descriptor stands for.
 std::string path_of(int fd) {
     char path[PATH_MAX];
@@ -50,8 +63,19 @@ std::string path_of(int fd) {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "";
 }
 
+// Whether the injected fault strikes this call, with errno set where it does.
+bool strikes(const char* call, int dirfd, const char* path) {
+    if (injected.error == 0 || injected.call != call || (!injected.always && injected.hits > 0)) return false;
+    std::string full = path == nullptr ? path_of(dirfd) : path[0] == '/' ? path : path_of(dirfd) + "/" + path;
+    if (full != injected.path) return false;
+    ++injected.hits;
+    errno = injected.error;
+    return true;
+}
+
 extern "C" ssize_t __real_getdents64(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
+    if (strikes("list", fd, nullptr)) return -1;
     if (listing_fails_after == 0 || (!listing_fails_in.empty() && path_of(fd) == listing_fails_in)) {
         errno = EIO;
         return -1;
@@ -81,10 +105,31 @@ extern "C" int __wrap_openat(int dirfd, const char* path, int flags, ...) {
         errno = open_error;
         return -1;
     }
+    if (strikes("open", dirfd, path)) return -1;
     return __real_openat(dirfd, path, flags, mode);
+}
+extern "C" int __real_open(const char* path, int flags, ...);
+extern "C" int __wrap_open(const char* path, int flags, ...) {
+    va_list more;
+    va_start(more, flags);
+    mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(more, int)) : 0;
+    va_end(more);
+    if (strikes("open", AT_FDCWD, path)) return -1;
+    return __real_open(path, flags, mode);
+}
+extern "C" int __real_fstatat(int dirfd, const char* path, struct stat* st, int flags);
+extern "C" int __wrap_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+    if (strikes("stat", dirfd, path)) return -1;
+    return __real_fstatat(dirfd, path, st, flags);
+}
+extern "C" int __real_stat(const char* path, struct stat* st);
+extern "C" int __wrap_stat(const char* path, struct stat* st) {
+    if (strikes("stat", AT_FDCWD, path)) return -1;
+    return __real_stat(path, st);
 }
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
+    if (strikes("read", fd, nullptr)) return -1;
     if (!read_fails_on.empty() && path_of(fd) == read_fails_on && read_fails_after-- <= 0) {
         errno = EIO;
         return -1;
@@ -100,6 +145,14 @@ extern "C" int __real_nanosleep(const timespec* pause, timespec* left);
 extern "C" int __wrap_nanosleep(const timespec* pause, timespec* left) {
     pauses_ms.push_back(pause->tv_sec * 1000 + pause->tv_nsec / 1000000);
     return __real_nanosleep(pause, left);
+}
+
+// The check run's set, which its main opens under this name: over the tree
+// and the databases of the test that runs it.
+std::string check_run_sysfs;
+std::vector<std::string> check_run_databases;
+NetworkAdapters* open_test_adapters(std::u16string& why) {
+    return open_network_adapters_at(check_run_sysfs, check_run_databases, why);
 }
 
 namespace {
@@ -133,7 +186,8 @@ protected:
     void SetUp() override {
         std::string templ = (fs::temp_directory_path() / "adapter_check_XXXXXX").string();
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        top = templ;
+        // As the program's paths name it, and as its descriptors do.
+        top = fs::canonical(templ);
         root = top / "sys";
         fs::create_directories(root / "bus" / "pci" / "devices");
         fs::create_directories(root / "devices" / "pci0000:00");
@@ -642,6 +696,203 @@ TEST_F(LinuxLayer, AListingErrorPartWayFailsTheOpen) {
     listing_fails_after = -1;
     EXPECT_EQ(got, std::vector<std::string>{"no set"});
     EXPECT_EQ(members().size(), 2u);
+}
+
+// Every place that the walk and the database read make a system call, each
+// call that they make there, each kind of error, once or every time: the
+// program's whole output and exit status. A fault that shows a name gone
+// (ENOENT, ENODEV) where functions come and go is read again, and once
+// gone it leaves the answer whole; one that lasts, or any other error, fails
+// with the line that names the place and the system's text. An interrupted
+// call is made again.
+TEST_F(LinuxLayer, EveryFaultOfEveryPlaceGetsItsAnswer) {
+    // A function in the root, one behind a bridge, one that only the bus lists.
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    add("0000:00:1c.0", adapter("0x060400\n", "0x8086\n", "0x02b8\n"));
+    const fs::path bridge = dir_of("0000:00:1c.0"), function = bridge / "0000:02:00.0";
+    fs::create_directories(function);
+    for (const auto& [name, value] : adapter("0x028000\n", "0x8086\n", "0x2723\n", "0x8086\n", "0x0084\n")) {
+        write(function / name, value);
+    }
+    const fs::path bus = root / "bus" / "pci" / "devices";
+    fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:1c.0/0000:02:00.0", bus / "0000:02:00.0");
+    const fs::path linked = root / "devices" / "vmbus" / "0000:03:00.0";
+    fs::create_directories(linked);
+    for (const auto& [name, value] : adapter("0x020000\n", "0x10ec\n", "0x8168\n", "0x1043\n", "0x8432\n")) {
+        write(linked / name, value);
+    }
+    fs::create_directory_symlink("../../../devices/vmbus/0000:03:00.0", bus / "0000:03:00.0");
+    const fs::path db = top / "table.ids";
+    write(db, "10ec  Realtek Semiconductor Co., Ltd.\n\t8168  RTL8111/8168 PCI Express Gigabit Ethernet controller\n"
+              "8086  Intel Corporation\n\t15bc  Ethernet Connection (7) I219-V\n\t2723  Wi-Fi 6 AX200\n" + classes);
+    check_run_sysfs = root.string();
+    check_run_databases = {db.string()};
+
+    const std::string listing = "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
+    const std::string first = "#1: " + i219 + "\n";
+    const std::string clean = listing + first + "#2: Intel Corporation Wi-Fi 6 AX200\n"
+                              "#3: Realtek Semiconductor Co., Ltd. RTL8111/8168 PCI Express Gigabit Ethernet controller\n"
+                              "Success\n1";
+    ASSERT_EQ(run_main({"/v"}).output, clean);
+
+    // What a name gone does at a place, the first time and every time; where
+    // the call reaches it by another path (a descriptor opened through a
+    // link), and the line that a lasting loss gives where it is not the
+    // place's own.
+    enum Gone { read_again, fails };
+    struct Call {
+        const char* call;
+        Gone once, always;
+        fs::path reached = {};
+        std::string lasting = "";
+    };
+    struct Site {
+        const char* what;
+        fs::path path;
+        std::vector<Call> calls;
+        std::string before = "";  // the adapters that the trace shows before the failure
+    };
+    const Call listed = {"list", read_again, fails};  // a folder listed part way
+    const std::string not_on_bus = bridge.string() + ": not in " + bus.string();
+    const std::vector<Site> sites = {
+        // Without it, the tree's functions are missing from the bus.
+        {"the bus list", bus, {{"open", read_again, fails, {}, not_on_bus}, listed}},
+        {"a bus entry", bus / "0000:03:00.0", {{"open", read_again, fails}, {"list", read_again, fails, linked}}},
+        // Without a device tree, the bus list tells every function.
+        {"the device tree", root / "devices", {{"open", read_again, read_again}, listed}},
+        {"a root", root / "devices" / "pci0000:00", {{"open", read_again, fails}, listed, {"stat", read_again, fails}}},
+        // A folder of the tree that is gone is not there; what the bus lists in
+        // it is read through the bus's links.
+        {"a bridge", bridge, {{"open", read_again, read_again}, listed, {"stat", read_again, read_again}}},
+        {"a function's folder", function, {{"open", read_again, read_again}, listed, {"stat", read_again, read_again}}},
+        {"a class", function / "class", {{"open", read_again, fails}, {"read", read_again, fails}, {"stat", read_again, fails}}},
+        {"a vendor", function / "vendor", {{"open", read_again, fails}, {"read", read_again, fails}, {"stat", read_again, fails}},
+         first},
+        {"a device", function / "device", {{"open", read_again, fails}, {"read", read_again, fails}}, first},
+        {"a subsystem vendor", function / "subsystem_vendor", {{"open", read_again, fails}, {"read", read_again, fails}},
+         first},
+        {"a subsystem device", function / "subsystem_device", {{"open", read_again, fails}, {"read", read_again, fails}},
+         first},
+        // A database is no listing that moves.
+        {"the database", db, {{"open", fails, fails}, {"read", fails, fails}}},
+    };
+    for (const Site& site : sites) {
+        for (const Call& call : site.calls) {
+            for (int error : {ENOENT, ENODEV, EACCES, EIO, EINTR}) {
+                for (bool always : {false, true}) {
+                    bool gone = error == ENOENT || error == ENODEV;
+                    std::string text = std::strerror(error);
+                    if (site.path == db && call.call == std::string("open") && error == ENOENT) {
+                        text = "no PCI ID database";
+                    }
+                    std::string expected = listing + site.before + site.path.string() + ": " + text + "\n0";
+                    if (gone && always && !call.lasting.empty()) expected = listing + call.lasting + "\n0";
+                    if (error == EINTR && !always) expected = clean;
+                    if (gone && (always ? call.always : call.once) == read_again) expected = clean;
+
+                    fs::path reached = call.reached.empty() ? site.path : call.reached;
+                    injected = {call.call, reached.string(), error, always, 0};
+                    untyped = call.call == std::string("stat");
+                    Outcome got = run_main({"/v"});
+                    untyped = false;
+                    std::string row = std::string(site.what) + ", " + call.call + ": " + text +
+                                      (always ? ", every time" : ", once");
+                    EXPECT_GT(injected.hits, 0) << row << ": the place was not reached";
+                    injected = {};
+                    EXPECT_EQ(got.output, expected) << row;
+                    EXPECT_EQ(got.status, expected.back() - '0') << row;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(run_main({"/v"}).output, clean) << "a row left a fault behind";
+}
+
+// Shapes of a device tree, each read whole: folders that look like roots or
+// functions and are none, a second root after one that fails, a folder
+// without a class beside a function that only the bus lists, and listings
+// that cross each size at which the listing's buffer grows.
+TEST_F(LinuxLayer, TreeShapesAreReadAsWhatTheyAre) {
+    const std::string listing = "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
+    const std::string clean_i219 = listing + "#1: " + i219 + "\nSuccess\n1";
+    auto trace = [&] {
+        check_run_sysfs = root.string();
+        check_run_databases = databases;
+        return run_main({"/v"}).output;
+    };
+    auto function_at = [&](const fs::path& dir, const std::string& cls) {
+        fs::create_directories(dir);
+        for (const auto& [name, value] : adapter(cls, "0x8086\n", "0x15bc\n")) write(dir / name, value);
+    };
+    struct Shape {
+        const char* what;
+        std::function<void()> make;
+        std::string output;  // $SYS: the fake sysfs
+    };
+    const Shape shapes[] = {
+        // Only pci* in /sys/devices is a root.
+        {"a pc* folder that is no root",
+         [&] { function_at(root / "devices" / "pcmcia_socket" / "0000:05:00.0", "0x028000\n"); }, clean_i219},
+        {"a pcspkr folder", [&] { function_at(root / "devices" / "pcspkr" / "0000:05:00.0", "0x028000\n"); }, clean_i219},
+        // A bridge's pci_bus folder holds no function.
+        {"a pci_bus folder in a function",
+         [&] {
+             fs::create_directories(dir_of("0000:00:1f.6") / "pci_bus" / "0000:01" / "power");
+             write(dir_of("0000:00:1f.6") / "pci_bus" / "0000:01" / "cpuaffinity", "ff\n");
+         },
+         clean_i219},
+        {"a file named class in a root", [&] { write(root / "devices" / "pci0000:00" / "class", "0x028000\n"); },
+         clean_i219},
+        {"a file named class in /sys/devices", [&] { write(root / "devices" / "class", "0x028000\n"); }, clean_i219},
+        {"a second root after one that fails",
+         [&] {
+             write(dir_of("0000:00:1f.6") / "class", "0x02\n");
+             function_at(root / "devices" / "pci0001:00" / "0001:00:00.0", "0x020000\n");
+             fs::create_directory_symlink("../../../devices/pci0001:00/0001:00:00.0",
+                                          root / "bus" / "pci" / "devices" / "0001:00:00.0");
+         },
+         listing + "$SYS/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits\n0"},
+        {"a folder without a class after a function that only the bus lists",
+         [&] {
+             fs::create_directories(dir_of("0000:05:00.0"));
+             function_at(root / "devices" / "vmbus" / "0000:03:00.0", "0x020000\n");
+             fs::create_directory_symlink("../../../devices/vmbus/0000:03:00.0",
+                                          root / "bus" / "pci" / "devices" / "0000:03:00.0");
+         },
+         listing + "#1: " + i219 + "\n#2: " + i219 + "\nSuccess\n1"},
+        {"a folder without a class that the bus lists",
+         [&] {
+             fs::create_directories(dir_of("0000:05:00.0"));
+             fs::create_directory_symlink("../../../devices/pci0000:00/0000:05:00.0",
+                                          root / "bus" / "pci" / "devices" / "0000:05:00.0");
+         },
+         listing + "$SYS/devices/pci0000:00/0000:05:00.0/class: No such file or directory\n0"},
+    };
+    for (const Shape& shape : shapes) {
+        reset();
+        add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+        shape.make();
+        std::string expected = shape.output;
+        if (std::size_t at = expected.find("$SYS"); at != std::string::npos) expected.replace(at, 4, root.string());
+        EXPECT_EQ(trace(), expected) << shape.what;
+        untyped = true;
+        EXPECT_EQ(trace(), expected) << shape.what << ", without entry types";
+        untyped = false;
+    }
+    // Entries of long names, up to the longest, one more at a time, in a root
+    // and in a function's folder: the listing's buffer grows at 2 KiB short
+    // of 4, 12 and 28 KiB, and every size, with every room left in it, reads
+    // the same.
+    reset();
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    for (int n = 0; n < 130; ++n) {
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "%04d", n);
+        std::size_t length = 196 + static_cast<std::size_t>(n * 37 % 56);
+        write(root / "devices" / "pci0000:00" / (std::string(length, 'r') + tail), "");
+        write(dir_of("0000:00:1f.6") / (std::string(length, 'f') + tail), "");
+        ASSERT_EQ(trace(), clean_i219) << n + 1 << " long names";
+    }
 }
 
 }  // namespace

@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "output.h"
+#include "run_main.h"
 #include "setupapi_double.h"
-
-int run_adapter_check(int argc, char** argv);
 
 namespace check_run {
 
@@ -21,23 +18,9 @@ inline const std::string listing =
 inline const std::string property_failed = "SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\n";
 inline const std::string ids_failed = "SetupDiGetDeviceRegistryProperty(SPDRP_HARDWAREID) failed!\n";
 
-struct Outcome {
-    std::string output;
-    int status;
-};
-
 inline Outcome run_check(std::vector<std::string> args, const FakeSetup& setup) {
     fake_setup = setup;
-    verbose_mode = false;
-    args.insert(args.begin(), "adapter_check");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    int status = run_adapter_check(static_cast<int>(args.size()), argv.data());
-    std::fflush(stdout);
-    return {testing::internal::GetCapturedStdout(), status};
+    return run_main(std::move(args));
 }
 
 // What every run must keep to, whatever its end: the set of every class

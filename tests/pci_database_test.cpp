@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "pci_database.h"
 #include "pci_names.h"
@@ -238,9 +239,10 @@ TEST(PciIds, TheBoundsHoldToTheByte) {
     const std::string realtek = "10ec  Realtek\n\tc821  RTL8821CE\n";
     const std::string classes = "C 02  Network controller\n";
     const std::string named = "Realtek RTL8821CE";
-    // Where the long line starts: inside the first piece, just before a piece
-    // ends, on its last byte, and at the start of the next.
-    for (std::size_t at : {std::size_t{100}, pci_ids_piece - 500, pci_ids_piece - 1, pci_ids_piece}) {
+    // Where the long line starts: inside the first piece, so far before a
+    // piece ends that almost all of it is carried into the next, just before
+    // a piece ends, on its last byte, and at the start of the next.
+    for (std::size_t at : {std::size_t{100}, pci_ids_piece - 1020, pci_ids_piece - 500, pci_ids_piece - 1, pci_ids_piece}) {
         const std::string before = realtek + padding(at - realtek.size());
         const std::string last = realtek + classes + padding(at - realtek.size() - classes.size());
         ASSERT_EQ(before.size(), at);
@@ -493,6 +495,9 @@ TEST(PciIds, LineFormat) {
          "pci.ids:2: subclass 8e outside the device classes"},
         {"subclass before any vendor", "\t80  Network\n" + whole, "pci.ids:1: subclass 80 outside the device classes"},
         {"device line inside the class list", whole + "\tc822  Other\n", "pci.ids:5: device c822 outside a vendor"},
+        {"device line inside the class list after an unneeded block",
+         realtek + "1af4  Red Hat\n\t1000  Virtio\nC 02  Network controller\n\t0280  Stray device\n",
+         "pci.ids:6: device 0280 outside a vendor"},
         {"subsystem line inside the class list", realtek + "C 02  Network\n\t\t17aa 0001  Board\n",
          "pci.ids:4: subsystem 17aa 0001 outside a device"},
         {"a # after the start is no comment", "0001 # A\n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
@@ -637,6 +642,118 @@ TEST(PciIds, EveryByteAtEveryPlaceOfEveryShapeAsTheReferenceReadsIt) {
                     ASSERT_EQ(vector[0].compare(0, 8, "pci.ids:") != 0, expected)
                         << changed[which] << ": " << vector[0];
                 }
+            }
+        }
+    }
+}
+
+// Lines of the real database (pci.ids 2023.04.10), and one subsystem that
+// differs from the next only in its subvendor.
+const std::vector<std::string> excerpt = {
+    "# an excerpt",
+    "10ec  Realtek Semiconductor Co., Ltd.",
+    "\t0139  RTL-8139/8139C/8139C+ Ethernet Controller",
+    "\t8168  RTL8111/8168/8411 PCI Express Gigabit Ethernet Controller",
+    "\t\t1019 8168  RTL8111/8168 PCI Express Gigabit Ethernet controller",
+    "\t\t1025 1094  Acer Aspire E5-575G",
+    "\t\t10ec 8168  RTL8111/8168 PCI Express Gigabit Ethernet controller",
+    "\tc821  RTL8821CE 802.11ac PCIe Wireless Network Adapter",
+    "\tc822  RTL8822CE 802.11ac PCIe Wireless Network Adapter",
+    "8086  Intel Corporation",
+    "\t06f0  Comet Lake PCH CNVi WiFi",
+    "\t\t1a56 02a4  Wireless-AC 9462 of another maker",
+    "\t\t1a56 1651  Wi-Fi 6 AX1650s 160MHz (201D2W) [Killer]",
+    "\t\t8086 0034  Wireless-AC 9560",
+    "\t\t8086 02a4  Wireless-AC 9462",
+    "\t06f9  Comet Lake PCH Thermal Controller",
+    "C 02  Network controller",
+    "\t00  Ethernet controller",
+    "\t80  Network controller",
+    "C 0c  Serial bus controller",
+    "\t03  USB controller",
+    "\t\t30  XHCI",
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// The scan, 64 bytes at a time and byte by byte, in whole pieces and in small
+// ones, against the plain reference reading: the same refusal from each way
+// of the scan, or the same description of every query as the reference's
+// names give.
+void expect_the_readings_agree(const std::vector<PciIds>& queries, const std::string& text, const std::string& what) {
+    std::vector<std::string> vector = describe(queries, text, pci_ids_piece, LineEnds::vector);
+    ASSERT_EQ(describe(queries, text, pci_ids_piece, LineEnds::plain), vector) << what;
+    ASSERT_EQ(describe(queries, text, 7, LineEnds::vector), vector) << what;
+    std::vector<reference::Query> plain;
+    for (const PciIds& q : queries) plain.push_back({q.vendor, q.device, q.subvendor, q.subdevice});
+    std::optional<std::vector<reference::Entry>> expected = reference::lookup(plain, text);
+    bool refused = vector.size() == 1 && vector[0].compare(0, 8, "pci.ids:") == 0;
+    ASSERT_EQ(refused, !expected.has_value()) << what << ": " << vector[0];
+    if (refused) return;
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        const reference::Entry& e = (*expected)[i];
+        PciNames names;
+        names.vendor_listed = e.has_vendor;
+        names.device_listed = e.has_device;
+        names.subsystem_listed = e.has_subsystem;
+        ASSERT_TRUE(utf16_from_utf8(e.vendor, names.vendor) && utf16_from_utf8(e.device, names.device) &&
+                    utf16_from_utf8(e.subsystem, names.subsystem));
+        ASSERT_EQ(vector[i], utf8_from_utf16(describe_pci_device(queries[i], names))) << what << ", query " << i;
+    }
+}
+
+// Real lines, damaged one way at a time at every line, before and after the
+// class line: gone, twice, a level deeper or higher, at the top or the end,
+// cut short; and every byte at the end of each needed name and inside it.
+TEST(PciIds, DamagedRealLinesReadAsTheReferenceReadsThem) {
+    const std::vector<PciIds> queries = {
+        device(0x10ec, 0x8168, 0x10ec, 0x8168), device(0x10ec, 0x8168, 0x1043, 0x8432), device(0x10ec, 0xc821),
+        device(0x8086, 0x06f0, 0x8086, 0x02a4), device(0x8086, 0x06f0, 0x1a56, 0x02a4),
+        device(0x8086, 0x06f0, 0x1a57, 0x02a4), device(0x7777, 0x0001)};
+    expect_the_readings_agree(queries, joined(excerpt), "the excerpt");
+    ASSERT_EQ(describe(queries, joined(excerpt))[4], "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462 of another maker)");
+    for (std::size_t i = 1; i < excerpt.size(); ++i) {
+        const std::string& line = excerpt[i];
+        std::vector<std::pair<std::string, std::vector<std::string>>> damaged;
+        auto with = [&](const char* how, auto change) {
+            std::vector<std::string> lines = excerpt;
+            change(lines);
+            damaged.emplace_back(std::string(how) + ": line " + std::to_string(i + 1) + " '" + line + "'", lines);
+        };
+        with("gone", [&](auto& l) { l.erase(l.begin() + static_cast<std::ptrdiff_t>(i)); });
+        with("twice", [&](auto& l) { l.insert(l.begin() + static_cast<std::ptrdiff_t>(i), line); });
+        with("a tab more", [&](auto& l) { l[i] = "\t" + line; });
+        with("a tab less", [&](auto& l) { l[i] = line[0] == '\t' ? line.substr(1) : line; });
+        with("at the top", [&](auto& l) {
+            l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+            l.insert(l.begin(), line);
+        });
+        with("at the end", [&](auto& l) {
+            l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+            l.push_back(line);
+        });
+        for (std::size_t length = 0; length < std::min<std::size_t>(line.size(), 16); ++length) {
+            with("cut", [&](auto& l) { l[i] = line.substr(0, length); });
+        }
+        for (const auto& [what, lines] : damaged) expect_the_readings_agree(queries, joined(lines), what);
+        // Every byte in each needed name: at its end, where a trailing blank,
+        // tab or CR goes, and inside it.
+        bool needed = line.find("10ec") < 3 || line.find("8086") < 3 || line.find("8168") < 3 ||
+                      line.find("c821") < 3 || line.find("06f0") < 3 || line.find("02a4") < 8;
+        if (!needed) continue;
+        std::size_t name_at = line.find("  ") + 2;
+        for (int byte = 1; byte < 256; ++byte) {
+            if (byte == '\n') continue;
+            for (std::size_t at : {line.size(), name_at + (line.size() - name_at) / 2}) {
+                std::vector<std::string> lines = excerpt;
+                lines[i].insert(at, 1, static_cast<char>(byte));
+                expect_the_readings_agree(queries, joined(lines),
+                                          "byte " + std::to_string(byte) + " at " + std::to_string(at) + " of line " +
+                                              std::to_string(i + 1));
             }
         }
     }

@@ -70,14 +70,18 @@ bool read_network_adapters(const std::string& sysfs_root, const std::vector<std:
     return true;
 }
 
-NetworkAdapters* open_network_adapters(std::u16string& why) {
+NetworkAdapters* open_network_adapters_at(const std::string& sysfs_root, const std::vector<std::string>& database_paths,
+                                          std::u16string& why) {
     auto* set = new NetworkAdapters;
-    if (!read_network_adapters("/sys", {std::begin(pci_ids_default_paths), std::end(pci_ids_default_paths)},
-                               set->adapters, why)) {
+    if (!read_network_adapters(sysfs_root, database_paths, set->adapters, why)) {
         delete set;
         return nullptr;
     }
     return set;
+}
+
+NetworkAdapters* open_network_adapters(std::u16string& why) {
+    return open_network_adapters_at("/sys", {std::begin(pci_ids_default_paths), std::end(pci_ids_default_paths)}, why);
 }
 
 AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t index, DescriptionBuffer& description,

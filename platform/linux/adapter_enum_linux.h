@@ -24,3 +24,8 @@ struct NetworkAdapters {
 // set, when the listing cannot tell every adapter.
 bool read_network_adapters(const std::string& sysfs_root, const std::vector<std::string>& database_paths,
                            std::vector<LinuxAdapter>& adapters, std::u16string& why);
+
+// The set of those adapters, as open_network_adapters makes it from /sys and
+// the compiled-in database paths.
+NetworkAdapters* open_network_adapters_at(const std::string& sysfs_root, const std::vector<std::string>& database_paths,
+                                          std::u16string& why);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "interrupted.h"
 #include "output.h"
 #include "text.h"
 #include "trace_text.h"
@@ -410,10 +411,7 @@ bool scan_lines(Scan& s, int fd, std::size_t piece) {
     std::uint64_t total = 0;
     std::uint64_t line = 0;  // kept here, and given to the scan only where a line needs more than its shape
     for (;;) {
-        ssize_t n;
-        do {
-            n = ::read(fd, b, piece);
-        } while (n < 0 && errno == EINTR);
+        ssize_t n = again_if_interrupted([&] { return ::read(fd, b, piece); });
         if (n < 0) return fault(s, 0, error_text(errno));
         if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
@@ -552,7 +550,7 @@ bool lookup_pci_ids(const std::vector<std::string>& paths, const std::vector<Pci
                     std::vector<PciNames>& names, std::u16string& why) {
     for (const std::string& path : paths) {
         // A FIFO would block the open without O_NONBLOCK.
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        int fd = again_if_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
         if (fd < 0) {
             int error = errno;
             // Only a database that is not there makes way for the next path.

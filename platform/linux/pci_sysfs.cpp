@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "interrupted.h"
 #include "output.h"
 #include "text.h"
 #include "trace_text.h"
@@ -75,8 +76,8 @@ int list_folder(int fd, Listing& listing) {
             listing.bytes = std::move(bytes);
             listing.capacity = capacity;
         }
-        ssize_t n = ::getdents64(fd, listing.bytes.get() + listing.size, listing.capacity - listing.size);
-        if (n < 0 && errno == EINTR) continue;
+        ssize_t n = again_if_interrupted(
+            [&] { return ::getdents64(fd, listing.bytes.get() + listing.size, listing.capacity - listing.size); });
         if (n < 0) {
             int error = errno;
             listing.size = 0;
@@ -87,22 +88,27 @@ int list_folder(int fd, Listing& listing) {
     }
 }
 
-// Calls `visit` with each entry's name and type, but for "." and "..". Where
-// the file system gives no type, it is asked for one, without following links.
+// Calls `visit` with each entry's name and the type that the listing gives,
+// DT_UNKNOWN on file systems that give none, but for "." and "..".
 template <typename Visit>
-void for_each_entry(int fd, const Listing& listing, Visit visit) {
+void for_each_entry(const Listing& listing, Visit visit) {
     for (std::size_t at = 0; at < listing.size;) {
         const auto* entry = reinterpret_cast<const dirent64*>(listing.bytes.get() + at);
         at += entry->d_reclen;
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        unsigned char type = entry->d_type;
-        struct stat st;
-        if (type == DT_UNKNOWN && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
-        visit(name, type);
+        visit(name, entry->d_type);
     }
+}
+
+// The type of the entry `name` of the folder open at `fd`, asked of the file
+// system, without following a link, where its listing gave none; 0 or an errno.
+int entry_type(int fd, const char* name, unsigned char& type) {
+    struct stat st;
+    if (type != DT_UNKNOWN) return 0;
+    if (again_if_interrupted([&] { return ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW); }) != 0) return errno;
+    type = IFTODT(st.st_mode);
+    return 0;
 }
 
 enum class Read { ok, vanished, bad };
@@ -118,17 +124,15 @@ Read read_attribute(int fd, const std::string& folder, const char* name, unsigne
         return gone ? Read::vanished : Read::bad;
     };
     if (type == missing) return failed(error_text(ENOENT), true);
+    if (int error = entry_type(fd, name, type)) return failed(error_text(error), vanished(error));
     if (type != DT_REG) return failed(std::u16string(trace_text::not_regular_file), false);
-    int file = ::openat(fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    int file = again_if_interrupted([&] { return ::openat(fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW); });
     if (file < 0) {
         int error = errno;
         return failed(error_text(error), vanished(error));
     }
     char buffer[16];
-    ssize_t n;
-    do {
-        n = ::read(file, buffer, sizeof buffer);
-    } while (n < 0 && errno == EINTR);
+    ssize_t n = again_if_interrupted([&] { return ::read(file, buffer, sizeof buffer); });
     int error = errno;
     ::close(file);
     if (n < 0) return failed(error_text(error), vanished(error));
@@ -174,14 +178,30 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
     if (int error = list_folder(fd, listing)) return fail(walk, failure_line(path, error), vanished(error));
     AttributeTypes types;
     std::vector<std::pair<std::string, std::uint64_t>> folders;  // and the address of each, or ~0
-    for_each_entry(fd, listing, [&](std::string_view name, unsigned char type) {
+    std::string unknown;                                         // an entry whose type could not be told, and why
+    int error = 0;
+    for_each_entry(listing, [&](std::string_view name, unsigned char type) {
         std::uint64_t key = ~std::uint64_t{0};
-        if (type == DT_DIR && (parse_pci_address(name, key) || name.compare(0, 3, "pci") == 0)) {
-            folders.emplace_back(name, key);
-            return;
+        if (parse_pci_address(name, key) || name.compare(0, 3, "pci") == 0) {
+            std::string entry(name);
+            if (int e = entry_type(fd, entry.c_str(), type)) {
+                // One that is gone is not there to read.
+                if (vanished(e)) {
+                    walk.moved = true;
+                } else if (error == 0) {
+                    error = e;
+                    unknown = entry;
+                }
+                return;
+            }
+            if (type == DT_DIR) {
+                folders.emplace_back(std::move(entry), key);
+                return;
+            }
         }
         types.note(name, type);
     });
+    if (error != 0) return fail(walk, failure_line(path + "/" + unknown, error), false);
     if (address != nullptr) {
         if (types.of[class_attribute] == missing) {
             walk.classless.emplace_back(*address, path);
@@ -192,7 +212,8 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
     }
     for (const auto& [name, key] : folders) {
         const std::string child_path = path + "/" + name;
-        int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        int child = again_if_interrupted(
+            [&] { return ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW); });
         if (child < 0) {
             // A folder that is gone is not there to read.
             if (vanished(errno)) {
@@ -213,7 +234,7 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
 bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, const std::string& name,
                           std::uint64_t address) {
     const std::string path = bus_path + "/" + name;
-    int fd = ::openat(bus, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = again_if_interrupted([&] { return ::openat(bus, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         int error = errno;
         return fail(walk, failure_line(path, error), vanished(error));
@@ -221,7 +242,7 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
     Listing& listing = walk.listing;
     int error = list_folder(fd, listing);
     AttributeTypes types;
-    for_each_entry(fd, listing, [&](std::string_view entry, unsigned char type) { types.note(entry, type); });
+    for_each_entry(listing, [&](std::string_view entry, unsigned char type) { types.note(entry, type); });
     bool whole = error == 0 ? read_function(walk, fd, path, address, types)
                             : fail(walk, failure_line(path, error), vanished(error));
     ::close(fd);
@@ -235,7 +256,7 @@ bool read_bus(Walk& walk, int bus, const std::string& bus_path,
     Listing& listing = walk.listing;
     if (int error = list_folder(bus, listing)) return fail(walk, failure_line(bus_path, error), vanished(error));
     bool whole = true;
-    for_each_entry(bus, listing, [&](std::string_view name, unsigned char) {
+    for_each_entry(listing, [&](std::string_view name, unsigned char) {
         std::uint64_t key;
         if (!whole) return;
         if (!parse_pci_address(name, key)) {
@@ -250,19 +271,28 @@ bool read_bus(Walk& walk, int bus, const std::string& bus_path,
 
 bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
     const std::string devices = root + "/devices";
-    int fd = ::open(devices.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || fail(walk, failure_line(devices, errno), false);
+    int fd = again_if_interrupted([&] { return ::open(devices.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    // No device tree: the bus list alone tells the functions.
+    if (fd < 0) return vanished(errno) || fail(walk, failure_line(devices, errno), false);
     Listing& listing = walk.listing;
     int error = list_folder(fd, listing);
     std::vector<std::string> roots;
-    for_each_entry(fd, listing, [&](std::string_view name, unsigned char type) {
-        if (type == DT_DIR && name.compare(0, 3, "pci") == 0) roots.emplace_back(name);
+    std::string unknown;
+    for_each_entry(listing, [&](std::string_view name, unsigned char type) {
+        if (error != 0 || name.compare(0, 3, "pci") != 0) return;
+        std::string entry(name);
+        if ((error = entry_type(fd, entry.c_str(), type)) != 0) {
+            unknown = "/" + entry;
+        } else if (type == DT_DIR) {
+            roots.push_back(std::move(entry));
+        }
     });
-    bool whole = error == 0 || fail(walk, failure_line(devices, error), false);
+    bool whole = error == 0 || fail(walk, failure_line(devices + unknown, error), vanished(error));
     any_root = !roots.empty();
     for (std::size_t i = 0; whole && i < roots.size(); ++i) {
         const std::string path = devices + "/" + roots[i];
-        int top = ::openat(fd, roots[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        int top = again_if_interrupted(
+            [&] { return ::openat(fd, roots[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW); });
         if (top < 0) {
             int error = errno;
             whole = fail(walk, failure_line(path, error), vanished(error));
@@ -278,12 +308,14 @@ bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
 bool list(Walk& walk, const std::string& root) {
     struct stat st;
     const std::string bus_path = root + "/bus/pci/devices";
-    int bus = ::open(bus_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int bus = again_if_interrupted([&] { return ::open(bus_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     int bus_error = bus < 0 ? errno : 0;
-    if (bus < 0 && bus_error != ENOENT) return fail(walk, failure_line(bus_path, bus_error), false);
+    if (bus < 0 && !vanished(bus_error)) return fail(walk, failure_line(bus_path, bus_error), false);
     // Without a bus list, a sysfs must show its buses at least.
     const std::string bus_root = root + "/bus";
-    if (bus < 0 && ::stat(bus_root.c_str(), &st) != 0) return fail(walk, failure_line(bus_root, errno), false);
+    if (bus < 0 && again_if_interrupted([&] { return ::stat(bus_root.c_str(), &st); }) != 0) {
+        return fail(walk, failure_line(bus_root, errno), false);
+    }
     if (bus < 0 && !S_ISDIR(st.st_mode)) return fail(walk, failure_line(bus_root, ENOTDIR), false);
     std::vector<std::pair<std::uint64_t, std::string>> listed;
     bool any_root = false;
@@ -319,7 +351,9 @@ bool list(Walk& walk, const std::string& root) {
     if (!whole) return false;
     // No bus list is no PCI bus, and so no adapters; but not beside a PCI bus
     // or a PCI root, where it is damage.
-    if (bus < 0 && (::stat((root + "/bus/pci").c_str(), &st) == 0 || errno != ENOENT || any_root)) {
+    const std::string pci_bus = root + "/bus/pci";
+    if (bus < 0 &&
+        (again_if_interrupted([&] { return ::stat(pci_bus.c_str(), &st); }) == 0 || errno != ENOENT || any_root)) {
         return fail(walk, failure_line(bus_path, bus_error), false);
     }
     return true;
