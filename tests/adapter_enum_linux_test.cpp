@@ -23,6 +23,7 @@
 #include <string>
 
 #include "adapter_enum_linux.h"
+#include "ends_within.h"
 #include "output.h"
 #include "pci_database.h"
 #include "run_main.h"
@@ -893,6 +894,18 @@ TEST_F(LinuxLayer, TreeShapesAreReadAsWhatTheyAre) {
         write(dir_of("0000:00:1f.6") / (std::string(length, 'f') + tail), "");
         ASSERT_EQ(trace(), clean_i219) << n + 1 << " long names";
     }
+}
+
+// Listing a folder ends, for an empty one, one of many long names, and a
+// whole tree.
+TEST_F(LinuxLayer, ListingEnds) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    fs::create_directories(root / "devices" / "empty");
+    for (int n = 0; n < 200; ++n) write(dir_of("0000:00:1f.6") / (std::string(240, 'x') + std::to_string(n)), "");
+    EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { members(); }));
+    untyped = true;
+    EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { members(); }));
+    untyped = false;
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "check_run_harness.h"
+#ifndef _WIN32
+#include "ends_within.h"
+#endif
 
 namespace {
 
@@ -392,5 +395,53 @@ TEST(WindowsWithoutDriver, NetworkControllersWithoutADriverAreExamined) {
     EXPECT_EQ(quiet.output, "0");
     EXPECT_EQ(quiet.status, 0);
 }
+
+// Damage beside a whole hardware ID refuses the list: a subsystem's field
+// without its digits, a string without PCI\\VEN_, and a whole ID cut at each
+// length, where a subsystem's field cut short is damage and any other cut
+// leaves an ID and fields.
+TEST(WindowsHardwareIds, DamageBesideAWholeIdRefusesTheList) {
+    const std::u16string id = u"PCI\\VEN_10EC&DEV_C821", whole = id + u"&SUBSYS_304A1A3B";
+    const std::string shown = "#1: Network adapter\n";
+    struct Case {
+        std::string name;
+        std::vector<std::u16string> strings;
+        bool read;
+    };
+    std::vector<Case> cases = {
+        {"an empty subsystem field before a whole one", {id + u"&SUBSYS_", whole}, false},
+        {"an empty subsystem field after a whole one", {whole, id + u"&SUBSYS_&REV_00"}, false},
+        {"no PCI\\ before VEN_", {whole, u"VEN_10EC&DEV_C821&SUBSYS_304A1A3B"}, false},
+        {"no bus before the backslash", {whole, u"\\VEN_10EC&DEV_C821"}, false},
+        {"DEV_ without VEN_", {whole, u"PCI\\DEV_C821&SUBSYS_304A1A3B"}, false},
+        {"a whole ID first", {whole, id}, true},
+    };
+    const std::u16string full = whole + u"&REV_00";
+    for (std::size_t length = 0; length <= full.size(); ++length) {
+        std::u16string cut = full.substr(0, length);
+        // An ID needs its vendor and device; a subsystem's field, eight digits.
+        bool read = length >= id.size() && !(length >= id.size() + 8 && length < whole.size());
+        cases.push_back({"cut at " + std::to_string(length) + ", then a whole one", {cut, whole}, read});
+        cases.push_back({"a whole one, then cut at " + std::to_string(length), {whole, cut}, read});
+    }
+    for (const Case& c : cases) {
+        std::u16string list;
+        for (const std::u16string& string : c.strings) list += string + u'\0';
+        FakeAdapter adapter = named(u"Network adapter", list + u'\0');
+        Outcome run = run_check({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
+        EXPECT_EQ(run.output, listing + (c.read ? shown + by_ids_realtek : ids_failed + "0")) << c.name;
+        expect_clean_use_of_the_api(fake_setup);
+    }
+}
+
+#ifndef _WIN32
+// A list of hardware IDs is read to its end, whole or damaged.
+TEST(WindowsHardwareIds, ReadingAListEnds) {
+    for (const std::u16string& list :
+         {realtek_8821ce_ids, multi_sz({u"PCI\\VEN_10EC&DEV_C821&&&&", u"PCI\\VEN_10EC"}), std::u16string(u"\0\0\0", 3)}) {
+        EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { run_check({"/v"}, adapters({named(u"Adapter", list)})); }));
+    }
+}
+#endif
 
 }  // namespace

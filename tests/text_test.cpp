@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "text.h"
+#ifndef _WIN32
+#include "ends_within.h"
+#endif
 
 namespace {
 
@@ -110,5 +113,18 @@ TEST(Printable, ShowsPrintableAsciiAndEscapesTheRest) {
     };
     for (const auto& [bytes, shown] : cases) EXPECT_EQ(printable(bytes), shown) << bytes;
 }
+
+#ifndef _WIN32
+// The decoder ends on every text: valid, cut in a sequence, or of stray bytes.
+TEST(Utf8, DecodingEnds) {
+    for (const std::string& text : {std::string(100000, 'a'), std::string(30000, '\xe2') + "\x82",
+                                    std::string("\xf0\x9d\x84\x9e", 4) + std::string(50000, '\x80')}) {
+        EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] {
+            std::u16string out;
+            utf16_from_utf8(text, out);
+        })) << text.size();
+    }
+}
+#endif
 
 }  // namespace

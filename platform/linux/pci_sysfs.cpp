@@ -210,7 +210,9 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
             if (!read_function(walk, fd, path, *address, types)) return false;
         }
     }
-    for (const auto& [name, key] : folders) {
+    for (const auto& folder : folders) {
+        const std::string& name = folder.first;
+        std::uint64_t key = folder.second;
         const std::string child_path = path + "/" + name;
         int child = again_if_interrupted(
             [&] { return ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW); });
