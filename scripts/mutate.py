@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """Mutation testing of the product code: one small change at a time (a
-comparison turned, a condition negated, a constant off by one, a statement
-left out, ...), the tests run on each, and a table of the changes that no
-test noticed. Not run by the tests: it takes about an hour.
+comparison turned, a condition negated or one of its terms dropped, a
+constant off by one or scaled, a mask narrowed, a field width changed, a
+statement left out, ...), the tests run on each, and a table of the changes
+that no test noticed. Not run by the tests: with 8 processors it takes about
+half an hour.
 
   scripts/mutate.py [--count N] [--jobs J] [--seed S] [--out FILE] [--file PATH]...
   scripts/mutate.py --survivors TABLE [--jobs J] [--out FILE]   (the survivors of a table, again)
 
 Each worker has a copy of the tree and its own builds: a Debug build with
-every Linux test, and, for the code that only Windows builds compile, the
-Windows cross build with its tests under Wine. A mutant is killed when a
-test fails on it twice (a test that fails once and then passes is taken for
-a flaky one, and the mutant for a survivor); a mutant that does not build
-is left out of the count. Needs what scripts/test.sh installs.
+every Linux test, under AddressSanitizer and UndefinedBehaviorSanitizer, and,
+for the code that only Windows builds compile, the Windows cross build with
+its tests under Wine. A mutant runs the unit tests
+of its own file first, then the other unit tests, then every test; it is
+killed when a test fails on it twice (a test that fails once and then passes
+is taken for a flaky one, and the mutant for a survivor); a mutant that does
+not build is left out of the count. Needs what scripts/test.sh installs.
 """
 
 import argparse
@@ -32,6 +36,11 @@ PRODUCT = ["src", "platform/linux", "platform/windows"]
 WINDOWS_ONLY = {"platform/windows/standard_output.cpp", "platform/windows/console_text.h"}
 
 # (name, pattern, replacement): each match of a pattern on a line is one mutant.
+def narrowed_mask(m):
+    value = int(m.group(1), 16)
+    return "0x%x" % (value & ~(1 << (value.bit_length() - 1))) if value > 1 else m.group(0)
+
+
 OPERATORS = [
     ("== to !=", r"(?<![=!<>])==(?!=)", "!="),
     ("!= to ==", r"!=", "=="),
@@ -49,13 +58,21 @@ OPERATORS = [
     ("++ to --", r"\+\+", "--"),
     ("number + 1", r"(?<![\w.])(\d+)(?![\w.])", lambda m: str(int(m.group(1)) + 1)),
     ("number - 1", r"(?<![\w.])([1-9]\d*)(?![\w.])", lambda m: str(int(m.group(1)) - 1)),
+    # A threshold or a size, twice or half as large.
+    ("number doubled", r"(?<![\w.])([1-9]\d{1,})(?![\w.])", lambda m: str(int(m.group(1)) * 2)),
+    ("number halved", r"(?<![\w.])([1-9]\d{1,})(?![\w.])", lambda m: str(int(m.group(1)) // 2)),
     ("hex digit flipped", r"\b0x([0-9a-fA-F]+)\b", lambda m: "0x%x" % (int(m.group(1), 16) ^ 1)),
+    ("mask narrowed", r"\b0x([0-9a-fA-F]+)\b", narrowed_mask),
     ("return turned", r"return (true|false);", lambda m: "return %s;" % ("false" if m.group(1) == "true" else "true")),
     ("& to |", r"(?<=\s)&(?=\s)", "|"),
     ("| to &", r"(?<=\s)\|(?=\s)", "&"),
     ("<< to >>", r"<<(?=\s)", ">>"),
     ("continue to break", r"\bcontinue;", "break;"),
     ("break to continue", r"\bbreak;", "continue;"),
+    # A field of fewer bits.
+    ("width 64 to 32", r"\buint64_t\b", "uint32_t"),
+    ("width 32 to 16", r"\buint32_t\b", "uint16_t"),
+    ("width 16 to 8", r"\buint16_t\b", "uint8_t"),
 ]
 # A statement on a line of its own, left out.
 STATEMENT = re.compile(r"^\s+(?!return\b|case\b|default\b|if\b|for\b|while\b|do\b|else\b|switch\b|break;)"
@@ -76,6 +93,61 @@ def strip_strings(line):
     return re.sub(r'u?"(?:[^"\\]|\\.)*"|\'(?:[^\'\\]|\\.)*\'', lambda m: " " * len(m.group(0)), line)
 
 
+def matching_paren(text, at):
+    """The index of the parenthesis that closes the one at `at`, or -1."""
+    depth = 0
+    for k in range(at, len(text)):
+        depth += {"(": 1, ")": -1}.get(text[k], 0)
+        if depth == 0:
+            return k
+    return -1
+
+
+def top_level_terms(text, start, end):
+    """The spans of the terms of text[start:end] joined by && or || outside any parentheses."""
+    terms, depth, begin, k = [], 0, start, start
+    while k < end:
+        c = text[k]
+        if c in "([":
+            depth += 1
+        elif c in ")]":
+            depth -= 1
+        elif depth == 0 and text[k:k + 2] in ("&&", "||"):
+            terms.append((begin, k))
+            begin = k + 2
+            k += 1
+        k += 1
+    terms.append((begin, end))
+    return terms if len(terms) > 1 else []
+
+
+def term_drops(visible):
+    """Each condition of an if, while, for or return on the line with one of its terms left out:
+    a check, an errno of a list, or a loop's guard that is gone."""
+    spans = []
+    for m in re.finditer(r"\b(if|while) \(", visible):
+        close = matching_paren(visible, m.end() - 1)
+        if close > 0:
+            spans.append((m.end(), close))
+    for m in re.finditer(r"\bfor \(", visible):
+        close = matching_paren(visible, m.end() - 1)
+        parts = visible[m.end():close].split(";") if close > 0 else []
+        if len(parts) == 3:
+            begin = m.end() + len(parts[0]) + 1
+            spans.append((begin, begin + len(parts[1])))
+    for m in re.finditer(r"\breturn ([^;]*);", visible):
+        spans.append((m.start(1), m.end(1)))
+    found = []
+    for start, end in spans:
+        terms = top_level_terms(visible, start, end)
+        for i, (a, b) in enumerate(terms):
+            # The operator before the term goes with it; the first term takes the one after it.
+            cut_from = terms[i - 1][1] if i > 0 else a
+            cut_to = b if i > 0 else terms[1][0]
+            found.append((cut_from, cut_to))
+    return found
+
+
 def mutants_of(path):
     with open(os.path.join(ROOT, path)) as f:
         text = f.read()
@@ -93,6 +165,10 @@ def mutants_of(path):
                 mutated = line[:m.start()] + repl + line[m.end():]
                 if mutated != line:
                     found.append((path, number, name, line, mutated))
+        for a, b in term_drops(visible):
+            mutated = line[:a] + line[b:]
+            if mutated != line:
+                found.append((path, number, "term dropped", line, mutated))
         if STATEMENT.match(visible) and "=" not in visible.split("(")[0][:3]:
             found.append((path, number, "statement left out", line, re.match(r"^\s*", line).group(0) + ";"))
         # A text the program writes or compares: its first letter in the other case.
@@ -119,8 +195,11 @@ class Worker:
         self.linux = os.path.join(self.tree, "build", "linux")
         self.windows = os.path.join(self.tree, "build", "windows")
         self.windows_ready = False
+        # Under the sanitizers, as the tests run them: a mutant that reads past a buffer is caught so too.
+        sanitize = "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
         subprocess.run(["cmake", "-S", self.tree, "-B", self.linux, "-DCMAKE_BUILD_TYPE=Debug",
-                        "-DBUILD_TESTING=ON", "-DADAPTER_CHECK_REQUIRE_ALL_TESTS=ON"],
+                        "-DBUILD_TESTING=ON", "-DADAPTER_CHECK_REQUIRE_ALL_TESTS=ON", "-DADAPTER_CHECK_STATIC=OFF",
+                        "-DCMAKE_CXX_FLAGS=" + sanitize, "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"],
                        check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", self.linux, "-j4"], check=True, stdout=subprocess.DEVNULL)
 
@@ -133,13 +212,17 @@ class Worker:
             subprocess.run(["cmake", "--build", self.windows, "-j4"], check=True, stdout=subprocess.DEVNULL)
             self.windows_ready = True
 
-    def suite(self, build, windows):
-        """0 when every test passes; the unit tests first, as they are quickest."""
+    def suite(self, build, windows, path):
+        """0 when every test passes: the unit tests of the file first, then the other unit tests, as
+        they are quickest; a loop made endless is stopped by the time bound."""
         if not windows:
-            for unit in ("tests/program_tests", "tests/linux_tests"):
-                if run([os.path.join(build, unit), "--gtest_brief=1", "--gtest_fail_fast"], build, 120) != 0:
+            units = ["tests/linux_tests", "tests/program_tests"]
+            if not path.startswith("platform/linux/"):
+                units.reverse()
+            for unit in units:
+                if run([os.path.join(build, unit), "--gtest_brief=1", "--gtest_fail_fast"], build, 90) != 0:
                     return 1
-        if run(["ctest", "--test-dir", build, "-j4", "--timeout", "120"], build, 900) == 0:
+        if run(["ctest", "--test-dir", build, "-j2", "--timeout", "120"], build, 900) == 0:
             return 0
         # Once more, the tests that failed: a failure that does not come again was no mutant's doing.
         return run(["ctest", "--test-dir", build, "--rerun-failed", "--timeout", "120"], build, 900)
@@ -158,7 +241,7 @@ class Worker:
         try:
             if run(["cmake", "--build", build, "-j4"], build, 600) != 0:
                 return "no build"
-            return "killed" if self.suite(build, windows) != 0 else "survived"
+            return "killed" if self.suite(build, windows, path) != 0 else "survived"
         finally:
             with open(target, "w") as f:
                 f.write("\n".join(original_lines))
@@ -166,8 +249,9 @@ class Worker:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--count", type=int, default=320, help="mutants in all (default 320)")
-    parser.add_argument("--jobs", type=int, default=3, help="workers (default 3)")
+    parser.add_argument("--count", type=int, default=800, help="mutants in all (default 800)")
+    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1),
+                        help="workers (default: the processors, 8 at most)")
     parser.add_argument("--seed", type=int, default=1, help="of the sample (default 1)")
     parser.add_argument("--out", default=os.path.join(ROOT, "build", "mutation.md"), help="the table")
     parser.add_argument("--file", action="append", help="only these product files")
@@ -249,6 +333,12 @@ def main():
             if result == "survived":
                 out.write("| %s:%d | %s | `%s` | `%s` |\n" % (path, number, name, line.strip().replace("|", "\\|"),
                                                              mutated.strip().replace("|", "\\|")))
+    built = [r for r in results if r != "no build"]
+    print("score: %d of %d built mutants killed, %.1f %%" % (built.count("killed"), len(built),
+                                                            100.0 * built.count("killed") / max(len(built), 1)))
+    for (path, number, name, line, mutated), result in zip(chosen, results):
+        if result == "survived":
+            print("survived: %s:%d %s: %s  ->  %s" % (path, number, name, line.strip(), mutated.strip()))
     print("table: %s" % args.out)
     return 0
 

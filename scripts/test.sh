@@ -32,8 +32,10 @@ fi
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 rm -rf build/ci build/sanitize build/fuzz build/windows build/tmp
-mkdir -p build/tmp
-export TMPDIR=$PWD/build/tmp TMUX_TMPDIR=$PWD/build/tmp
+mkdir -p build/tmp/home
+# What the tools keep in a home (rpm's database, spelling dictionaries, Wine's
+# menus and caches) and in /tmp goes there too.
+export TMPDIR=$PWD/build/tmp TMUX_TMPDIR=$PWD/build/tmp HOME=$PWD/build/tmp/home
 cmake --workflow --preset ci
 cmake --workflow --preset sanitize
 cmake --workflow --preset fuzz

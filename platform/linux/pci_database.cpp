@@ -306,11 +306,19 @@ inline std::uint64_t shape_of(const char* p) {
                bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))) << 32;
     }
 #endif
+    struct Classes {
+        std::uint64_t of[256];
+        constexpr Classes() : of{} {
+            for (int c = 0; c < 256; ++c) {
+                bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                of[c] = std::uint64_t{hex} | std::uint64_t{c == ' '} << 16 | std::uint64_t{c == '\t'} << 32;
+            }
+        }
+    };
+    static constexpr Classes classes{};
+    // The shapes have nothing past their 13th byte to tell.
     std::uint64_t shape = 0;
-    for (unsigned i = 0; i < 16; ++i) {
-        shape |= std::uint64_t{hex_digit(p[i]) >= 0} << i | std::uint64_t{p[i] == ' '} << (16 + i) |
-                 std::uint64_t{p[i] == '\t'} << (32 + i);
-    }
+    for (unsigned i = 0; i < 13; ++i) shape |= classes.of[static_cast<unsigned char>(p[i])] << i;
     return shape;
 }
 
@@ -358,37 +366,33 @@ __attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t& lin
     return take_classified(s, classify_pci_ids_line({p, length}));
 }
 
-// The line feeds of 64 bytes, one bit each, and whether they hold a NUL byte.
-struct Marks {
-    std::uint64_t line_ends;
-    bool nul;
-};
-
-std::uint64_t bits_of(const char* p, char c) {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 64; ++i) bits |= std::uint64_t{p[i] == c} << i;
-    return bits;
-}
-
-template <LineEnds ends>
-inline Marks marks(const char* p) {
+// Calls `take` with every line feed from `from` to `stop`, in order, until it
+// returns false; `stop` has 64 readable bytes after it.
+template <LineEnds ends, typename Take>
+inline bool for_each_line_feed(const char* from, const char* stop, Take take) {
 #ifdef __SSE2__
     if constexpr (ends == LineEnds::vector) {
-        const __m128i line_feed = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-        auto mask = [&](__m128i v) {
-            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)))};
-        };
-        // A NUL byte is the least byte there is.
-        __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
-        return {mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48,
-                _mm_movemask_epi8(_mm_cmpeq_epi8(least, zero)) != 0};
+        const __m128i line_feed = _mm_set1_epi8('\n');
+        for (const char* at = from; at < stop; at += 64) {
+            auto mask = [&](int k) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+                return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)))};
+            };
+            std::uint64_t feeds = mask(0) | mask(16) << 16 | mask(32) << 32 | mask(48) << 48;
+            if (stop - at < 64) feeds &= (std::uint64_t{1} << (stop - at)) - 1;
+            for (; feeds != 0; feeds &= feeds - 1) {
+                if (!take(at + __builtin_ctzll(feeds))) return false;
+            }
+        }
+        return true;
     }
 #endif
-    return {bits_of(p, '\n'), bits_of(p, '\0') != 0};
+    // The C library's memchr is vectorised on every target.
+    for (const char* q = from; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(stop - q))));
+         ++q) {
+        if (!take(q)) return false;
+    }
+    return true;
 }
 
 // Every line of the file at `fd`, read in pieces: at most pci_ids_max_line
@@ -418,22 +422,22 @@ bool scan_lines(Scan& s, int fd, std::size_t piece) {
         if (total > pci_ids_max_bytes) return fault(s, 0, std::u16string(trace_text::database_too_large));
         const char* start = b - held;
         char* end = b + n;
-        // Blanks after the piece: its last 64 bytes' marks end with it.
+        // The lines before the piece's first NUL byte are taken; it refuses
+        // the file at its own line.
+        const char* nul = static_cast<const char*>(std::memchr(b, '\0', static_cast<std::size_t>(n)));
+        const char* stop = nul != nullptr ? nul : end;
+        // Blanks after the piece: its last 64 bytes hold no line feed after it,
+        // and the last line has 16 bytes to read.
         std::memset(end, ' ', 64);
-        for (const char* at = b; at < end; at += 64) {
-            Marks m = marks<ends>(at);
-            std::uint64_t nuls = m.nul ? bits_of(at, '\0') : 0;
-            // The lines before the first NUL byte are taken; it refuses the file at its own line.
-            std::uint64_t before_nul = nuls != 0 ? (nuls & (~nuls + 1)) - 1 : ~std::uint64_t{0};
-            for (std::uint64_t e = m.line_ends & before_nul; e != 0; e &= e - 1) {
-                const char* line_end = at + __builtin_ctzll(e);
-                auto length = static_cast<std::size_t>(line_end - start);
-                if (length > pci_ids_max_line) return fault(s, line + 1, std::u16string(trace_text::line_too_long));
-                if (!take_line<ends>(s, line, start, length)) return false;
-                start = line_end + 1;
-            }
-            if (nuls != 0) return fault(s, line + 1, std::u16string(trace_text::nul_byte));
-        }
+        bool whole = for_each_line_feed<ends>(b, stop, [&](const char* line_end) {
+            auto length = static_cast<std::size_t>(line_end - start);
+            if (length > pci_ids_max_line) return fault(s, line + 1, std::u16string(trace_text::line_too_long));
+            if (!take_line<ends>(s, line, start, length)) return false;
+            start = line_end + 1;
+            return true;
+        });
+        if (!whole) return false;
+        if (nul != nullptr) return fault(s, line + 1, std::u16string(trace_text::nul_byte));
         held = static_cast<std::size_t>(end - start);
         if (held > pci_ids_max_line) return fault(s, line + 1, std::u16string(trace_text::line_too_long));
         std::memmove(b - held, start, held);
