@@ -36,9 +36,9 @@ inline constexpr std::u16string_view not_on_bus = u"not in %s";
 inline constexpr std::u16string_view description_too_long = u"its description is longer than 511 characters";
 
 inline constexpr std::u16string_view no_database = u"no PCI ID database";
-inline constexpr std::u16string_view database_too_large = u"more than 64 MiB";
+inline constexpr std::u16string_view database_too_large = u"more than %d MiB";
 inline constexpr std::u16string_view database_cut = u"ends before its list of device classes";
-inline constexpr std::u16string_view line_too_long = u"longer than 1024 bytes";
+inline constexpr std::u16string_view line_too_long = u"longer than %d bytes";
 inline constexpr std::u16string_view nul_byte = u"holds a NUL byte";
 inline constexpr std::u16string_view not_an_entry = u"not an entry, a comment or a blank line";
 inline constexpr std::u16string_view vendor_twice = u"vendor %s listed twice";

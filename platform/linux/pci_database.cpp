@@ -1,12 +1,10 @@
+// The scan of the PCI ID database, every line checked, and the lookup of the
+// names that the adapters need.
 #include "pci_database.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <bitset>
@@ -20,22 +18,6 @@
 #include "trace_text.h"
 
 namespace {
-
-// Four, or two, hex digits at `s` as a number, or a negative one: a digit
-// that is none is -1, and shifted left it stays negative, so does the whole.
-inline int hex4_at(const char* s) {
-    return hex_digit(s[0]) * 4096 | hex_digit(s[1]) * 256 | hex_digit(s[2]) * 16 | hex_digit(s[3]);
-}
-inline int hex2_at(const char* s) { return hex_digit(s[0]) * 16 | hex_digit(s[1]); }
-
-// `s` is an ID of `digits` at `at`, then two blanks and a name.
-bool entry_at(std::string_view s, std::size_t at, std::size_t digits, std::uint16_t& id) {
-    std::size_t name_at = at + digits + 2;
-    if (s.size() <= name_at || s[name_at - 2] != ' ' || s[name_at - 1] != ' ') return false;
-    int value = digits == 4 ? hex4_at(s.data() + at) : hex2_at(s.data() + at);
-    id = static_cast<std::uint16_t>(value);
-    return value >= 0;
-}
 
 // The queries' IDs as one number that sorts by vendor, device, subvendor, subdevice.
 std::uint64_t ids_key(std::uint16_t vendor, std::uint16_t device, std::uint16_t subvendor, std::uint16_t subdevice) {
@@ -278,73 +260,18 @@ bool take_nested(Scan& s, std::string_view text) {
     return fault(s, s.line, std::u16string(trace_text::not_an_entry));
 }
 
-// One blank or tab, or a CR, that ends a line is not part of it.
-inline bool trailing(char c) {
-    auto u = static_cast<unsigned char>(c);
-    constexpr std::uint64_t blanks = std::uint64_t{1} << ' ' | 1 << '\t' | 1 << '\r';
-    return (u < 64) & static_cast<bool>(blanks >> (u & 63) & 1);
-}
-
-// Which of the 16 bytes at `p` are hex digits (bits 0 to 15), blanks (16 to
-// 31) and tabs (32 to 47): the common shapes are told from these at once.
+// One line, without its line feed, the `line`th; `p` has 16 bytes to read,
+// whatever its length. The shapes that make most of the file are told here at
+// once, and where nobody needs them only their order is checked: a subsystem
+// of a device that was seen, a device of a vendor that was seen. Those two
+// are told apart without a branch, since they follow each other in no order
+// the processor could learn. The rest, and what these checks refuse, are
+// taken as any line is.
 template <LineEnds ends>
-inline std::uint64_t shape_of(const char* p) {
-#ifdef __SSE2__
-    if constexpr (ends == LineEnds::vector) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // A byte is in [low, low + n) when byte - low + 0x80, as a signed byte,
-        // is below n - 128: one add and one compare a range. Setting bit 5
-        // turns 'A'-'F' into 'a'-'f', for the letters only: it would make
-        // digits of control bytes too.
-        __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
-                                       _mm_set1_epi8(static_cast<char>(10 - 128)));
-        __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
-        __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
-                                        _mm_set1_epi8(static_cast<char>(6 - 128)));
-        auto bits = [](__m128i m) { return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(m))}; };
-        return bits(_mm_or_si128(digit, letter)) | bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) << 16 |
-               bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))) << 32;
-    }
-#endif
-    struct Classes {
-        std::uint64_t of[256];
-        constexpr Classes() : of{} {
-            for (int c = 0; c < 256; ++c) {
-                bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-                of[c] = std::uint64_t{hex} | std::uint64_t{c == ' '} << 16 | std::uint64_t{c == '\t'} << 32;
-            }
-        }
-    };
-    static constexpr Classes classes{};
-    // The shapes have nothing past their 13th byte to tell.
-    std::uint64_t shape = 0;
-    for (unsigned i = 0; i < 13; ++i) shape |= classes.of[static_cast<unsigned char>(p[i])] << i;
-    return shape;
-}
-
-// The shapes as those bits: where the hex digits, blanks and tabs must stand.
-constexpr std::uint64_t shape_bits(unsigned hex, unsigned blanks, unsigned tabs) {
-    return hex | std::uint64_t{blanks} << 16 | std::uint64_t{tabs} << 32;
-}
-constexpr std::uint64_t subsystem_shape = shape_bits(0x7bc, 0x1840, 0x3);  // "\t\tssss dddd  name"
-constexpr std::uint64_t device_shape = shape_bits(0x1e, 0x60, 0x1);        // "\tdddd  name"
-constexpr std::uint64_t vendor_shape = shape_bits(0xf, 0x30, 0);           // "vvvv  name"
-
-// One line, without its line feed; `p` has 16 bytes to read, whatever its
-// length. The shapes that make most of the file are told here at once, and
-// where nobody needs them only their order is checked: a subsystem of a
-// device that was seen, a device of a vendor that was seen. Those two are
-// told apart without a branch, since they follow each other in no order the
-// processor could learn. The rest, and what these checks refuse, are taken
-// as any line is.
-template <LineEnds ends>
-__attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t& line, const char* p, std::size_t length) {
-    ++line;
-    std::uint64_t shape = shape_of<ends>(p);
-    // Two bytes of name keep one without a trailing blank, tab or CR; a
-    // shorter name is taken as any line is.
-    bool subsystem = ((shape & subsystem_shape) == subsystem_shape) & (length > 14);
-    bool device = ((shape & device_shape) == device_shape) & (length > 8);
+__attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t line, const char* p, std::size_t length) {
+    std::uint64_t classes = byte_classes<ends>(p);
+    bool subsystem = quick_shape(classes, length, subsystem_line);
+    bool device = quick_shape(classes, length, device_line);
     // After a quick device line, its subsystems are quick too.
     if ((static_cast<unsigned>(subsystem) | static_cast<unsigned>(device) << 1) & s.quick) {
         s.quick |= Scan::quick_subsystem;
@@ -354,95 +281,45 @@ __attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t& lin
     if (s.block != Scan::Block::none && length > 0 && p[0] == '\t') return take_nested(s, {p, length});
     // An empty line looks at its own place, one of the 16 bytes it may read.
     std::size_t n = length - ((length > 0) & trailing(p[length - (length > 0)]));
+    auto id = [&](const LineShape& shape, std::size_t at) {
+        return static_cast<std::uint16_t>(hex_at(p + at, shape.digits));
+    };
+    auto name = [&](const LineShape& shape) { return std::string_view(p + shape.name, n - shape.name); };
     if (subsystem) {
-        return take_subsystem(s, static_cast<std::uint16_t>(hex4_at(p + 2)), static_cast<std::uint16_t>(hex4_at(p + 7)),
-                              {p + 13, n - 13});
+        return take_subsystem(s, id(subsystem_line, subsystem_line.id), id(subsystem_line, subsystem_line.second),
+                              name(subsystem_line));
     }
-    if (device) return take_device(s, static_cast<std::uint16_t>(hex4_at(p + 1)), {p + 7, n - 7});
+    if (device) return take_device(s, id(device_line, device_line.id), name(device_line));
     if (n > 0 && p[0] == '#') return true;
-    if ((shape & vendor_shape) == vendor_shape && n > 6) {
-        return take_vendor(s, static_cast<std::uint16_t>(hex4_at(p)), {p + 6, n - 6});
-    }
+    if (quick_shape(classes, length, vendor_line))
+        return take_vendor(s, id(vendor_line, vendor_line.id), name(vendor_line));
     return take_classified(s, classify_pci_ids_line({p, length}));
 }
 
-// Calls `take` with every line feed from `from` to `stop`, in order, until it
-// returns false; `stop` has 64 readable bytes after it.
-template <LineEnds ends, typename Take>
-inline bool for_each_line_feed(const char* from, const char* stop, Take take) {
-#ifdef __SSE2__
-    if constexpr (ends == LineEnds::vector) {
-        const __m128i line_feed = _mm_set1_epi8('\n');
-        for (const char* at = from; at < stop; at += 64) {
-            auto mask = [&](int k) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
-                return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)))};
-            };
-            std::uint64_t feeds = mask(0) | mask(16) << 16 | mask(32) << 32 | mask(48) << 48;
-            if (stop - at < 64) feeds &= (std::uint64_t{1} << (stop - at)) - 1;
-            for (; feeds != 0; feeds &= feeds - 1) {
-                if (!take(at + __builtin_ctzll(feeds))) return false;
-            }
-        }
-        return true;
-    }
-#endif
-    // The C library's memchr is vectorised on every target.
-    for (const char* q = from; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(stop - q))));
-         ++q) {
-        if (!take(q)) return false;
-    }
-    return true;
-}
-
-// Every line of the file at `fd`, read in pieces: at most pci_ids_max_line
-// bytes each and pci_ids_max_bytes in all, with no NUL byte.
+// Every line of the file at `fd`.
 template <LineEnds ends>
 bool scan_lines(Scan& s, int fd, std::size_t piece) {
-    // Room for a partial line, then a piece, read at a 64-byte boundary (the
-    // kernel copies fastest so), then room for the blanks that close the last
-    // 64 bytes' marks. It is the program's one large buffer, and static: the
-    // heap would grow for it and shrink again after it, two system calls more
-    // a run. Its pages are mapped in one call, since each first touch would
-    // be a fault of its own, under a hypervisor the dearest part of a read; a
-    // kernel that cannot leaves them to be faulted in.
-    constexpr std::size_t reserve = (pci_ids_max_line + 63) / 64 * 64;
-    alignas(4096) static char buffer[reserve + pci_ids_piece + 128];
-    ::madvise(buffer, sizeof buffer, MADV_POPULATE_WRITE);
-    piece = std::min(piece, pci_ids_piece);
-    char* b = buffer + reserve;
-    std::size_t held = 0;  // the bytes of a partial line, just before b
-    std::uint64_t total = 0;
-    std::uint64_t line = 0;  // kept here, and given to the scan only where a line needs more than its shape
-    for (;;) {
-        ssize_t n = again_if_interrupted([&] { return ::read(fd, b, piece); });
-        if (n < 0) return fault(s, 0, error_text(errno));
-        if (n == 0) break;
-        total += static_cast<std::uint64_t>(n);
-        if (total > pci_ids_max_bytes) return fault(s, 0, std::u16string(trace_text::database_too_large));
-        const char* start = b - held;
-        char* end = b + n;
-        // The lines before the piece's first NUL byte are taken; it refuses
-        // the file at its own line.
-        const char* nul = static_cast<const char*>(std::memchr(b, '\0', static_cast<std::size_t>(n)));
-        const char* stop = nul != nullptr ? nul : end;
-        // Blanks after the piece: its last 64 bytes hold no line feed after it,
-        // and the last line has 16 bytes to read.
-        std::memset(end, ' ', 64);
-        bool whole = for_each_line_feed<ends>(b, stop, [&](const char* line_end) {
-            auto length = static_cast<std::size_t>(line_end - start);
-            if (length > pci_ids_max_line) return fault(s, line + 1, std::u16string(trace_text::line_too_long));
-            if (!take_line<ends>(s, line, start, length)) return false;
-            start = line_end + 1;
-            return true;
-        });
-        if (!whole) return false;
-        if (nul != nullptr) return fault(s, line + 1, std::u16string(trace_text::nul_byte));
-        held = static_cast<std::size_t>(end - start);
-        if (held > pci_ids_max_line) return fault(s, line + 1, std::u16string(trace_text::line_too_long));
-        std::memmove(b - held, start, held);
+    std::uint64_t line = 0;
+    int error = 0;
+    // Inlined, as take_line is: a call a line would cost more than the check.
+    auto take = [&](std::uint64_t number, const char* p, std::size_t length) __attribute__((always_inline)) {
+        return take_line<ends>(s, number, p, length);
+    };
+    switch (read_lines<ends>(fd, piece, take, line, error)) {
+    case LinesEnd::whole:
+        return true;
+    case LinesEnd::stopped:
+        return false;
+    case LinesEnd::read_failed:
+        return fault(s, 0, error_text(error));
+    case LinesEnd::too_large:
+        return fault(s, 0, format_line(trace_text::database_too_large, {decimal(pci_ids_max_bytes >> 20)}));
+    case LinesEnd::too_long:
+        return fault(s, line, format_line(trace_text::line_too_long, {decimal(pci_ids_max_line)}));
+    case LinesEnd::nul_byte:
+        return fault(s, line, std::u16string(trace_text::nul_byte));
     }
-    return held == 0 || take_line<ends>(s, line, b - held, held);
+    return false;
 }
 
 // A needed name as it is shown; one that is not UTF-8 cannot be, and the
@@ -494,51 +371,6 @@ bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNa
 }
 
 }  // namespace
-
-PciLine classify_pci_ids_line(std::string_view s) {
-    PciLine line;
-    // A reserved block's first line is a capital letter and a blank, then anything.
-    bool block = s.size() > 1 && s[0] >= 'A' && s[0] <= 'Z' && s[0] != 'C' && s[1] == ' ';
-    if (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    // The shapes first: none of them can be read as a blank line or a comment.
-    bool tab = !s.empty() && s[0] == '\t';
-    if (tab && s.size() > 1 && s[1] == '\t') {
-        int subvendor = s.size() > 13 ? hex4_at(s.data() + 2) : -1;
-        if (subvendor >= 0 && s[6] == ' ' && entry_at(s, 7, 4, line.subdevice)) {
-            line.id = static_cast<std::uint16_t>(subvendor);
-            line.kind = PciLineKind::subsystem;
-            line.name = s.substr(13);
-        } else if (entry_at(s, 2, 2, line.id)) {
-            line.kind = PciLineKind::interface;
-        }
-    } else if (tab) {
-        if (entry_at(s, 1, 4, line.id)) {
-            line.kind = PciLineKind::device;
-            line.name = s.substr(7);
-        } else if (entry_at(s, 1, 2, line.id)) {
-            line.kind = PciLineKind::subclass;
-        }
-    } else if (entry_at(s, 0, 4, line.id)) {
-        line.kind = PciLineKind::vendor;
-        line.name = s.substr(6);
-    } else if (s.size() > 1 && s[0] == 'C' && s[1] == ' ' && entry_at(s, 2, 2, line.id)) {
-        line.kind = PciLineKind::device_class;
-    } else if (block && s[0] == 'S') {
-        // "S vvvv", or "S vvvv  name".
-        int vendor = s.size() >= 6 ? hex4_at(s.data() + 2) : -1;
-        if (vendor >= 0 && (s.size() == 6 || entry_at(s, 2, 4, line.id))) {
-            line.id = static_cast<std::uint16_t>(vendor);
-            line.kind = PciLineKind::generic_subsystems;
-        }
-    } else if (block) {
-        line.kind = PciLineKind::reserved_block;
-    }
-    if (line.kind == PciLineKind::bad) {
-        std::size_t first = s.find_first_not_of(" \t");
-        if (first == std::string_view::npos || s[first] == '#') line.kind = PciLineKind::blank;
-    }
-    return line;
-}
 
 bool read_pci_ids(int fd, std::string_view path, const std::vector<PciIds>& queries, std::vector<PciNames>& names,
                   std::u16string& why, std::size_t piece, LineEnds ends) {

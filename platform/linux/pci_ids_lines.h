@@ -1,0 +1,144 @@
+// Reads the PCI ID database in pieces and finds its lines: every line feed,
+// 64 bytes at a time with SSE2 or with the C library's memchr, and the first
+// NUL byte of each piece. A line that is too long, a NUL byte, too much text
+// or a read that fails ends the reading where it stands.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "interrupted.h"
+
+// The longest line, and the most text, that a database may have; it is read
+// in pieces of pci_ids_piece bytes.
+constexpr std::size_t pci_ids_max_line = 1024;
+constexpr std::uint64_t pci_ids_max_bytes = std::uint64_t{64} << 20;
+constexpr std::size_t pci_ids_piece = 32768;
+
+// How the scan finds line feeds and tells line shapes: 16 or 64 bytes at a
+// time with SSE2 where the target has it, or portably, as on any target.
+enum class LineEnds { vector, plain };
+#ifdef __SSE2__
+constexpr LineEnds line_ends = LineEnds::vector;
+#else
+constexpr LineEnds line_ends = LineEnds::plain;
+#endif
+
+// What ended the reading: the last line, the taker of the lines, or a fault.
+enum class LinesEnd { whole, stopped, read_failed, too_large, too_long, nul_byte };
+
+namespace pci_ids_lines {
+
+// Calls `take` with every line feed from `from` to `stop`, in order, until it
+// returns false; `stop` has 64 readable bytes after it.
+template <LineEnds ends, typename Take>
+inline bool for_each_line_feed(const char* from, const char* stop, Take take) {
+#ifdef __SSE2__
+    if constexpr (ends == LineEnds::vector) {
+        const __m128i line_feed = _mm_set1_epi8('\n');
+        for (const char* at = from; at < stop; at += 64) {
+            auto mask = [&](int k) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+                return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)))};
+            };
+            std::uint64_t feeds = mask(0) | mask(16) << 16 | mask(32) << 32 | mask(48) << 48;
+            if (stop - at < 64) feeds &= (std::uint64_t{1} << (stop - at)) - 1;
+            for (; feeds != 0; feeds &= feeds - 1) {
+                if (!take(at + __builtin_ctzll(feeds))) return false;
+            }
+        }
+        return true;
+    }
+#endif
+    // The C library's memchr is vectorised on every target.
+    for (const char* q = from; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(stop - q))));
+         ++q) {
+        if (!take(q)) return false;
+    }
+    return true;
+}
+
+// Room for a partial line, then a piece, read at a 64-byte boundary (the
+// kernel copies fastest so), then room for the blanks after the piece's end.
+// It is the program's one large buffer, and static: the heap would grow for
+// it and shrink again after it, two system calls more a run.
+constexpr std::size_t reserve = (pci_ids_max_line + 63) / 64 * 64;
+inline char* buffer() {
+    alignas(4096) static char bytes[reserve + pci_ids_piece + 128];
+    // Its pages are mapped in one call, since each first touch would be a
+    // fault of its own, under a hypervisor the dearest part of a read; a
+    // kernel that cannot leaves them to be faulted in.
+    ::madvise(bytes, sizeof bytes, MADV_POPULATE_WRITE);
+    return bytes;
+}
+
+}  // namespace pci_ids_lines
+
+// Calls `take(number, p, length)` with every line of the file at `fd`, in
+// order, from line 1, without its line feed, `p` with 16 bytes to read
+// whatever the length, until `take` returns false. The file is read in pieces
+// of `piece` bytes at most; its lines may have pci_ids_max_line bytes, it
+// pci_ids_max_bytes, and no NUL byte. Where the reading ends otherwise than
+// whole, `line` is the number of the line where it did, 0 for the file as a
+// whole, and `error` a failed read's errno.
+template <LineEnds ends, typename Take>
+LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, int& error) {
+    char* b = pci_ids_lines::buffer() + pci_ids_lines::reserve;
+    piece = std::min(piece, pci_ids_piece);
+    std::size_t held = 0;  // the bytes of a partial line, just before b
+    std::uint64_t total = 0;
+    std::uint64_t taken = 0;  // lines
+    auto end_at = [&](std::uint64_t number, LinesEnd why) {
+        line = number;
+        return why;
+    };
+    for (;;) {
+        ssize_t n = again_if_interrupted([&] { return ::read(fd, b, piece); });
+        if (n < 0) {
+            error = errno;
+            return end_at(0, LinesEnd::read_failed);
+        }
+        if (n == 0) break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > pci_ids_max_bytes) return end_at(0, LinesEnd::too_large);
+        const char* start = b - held;
+        char* end = b + n;
+        // The lines before the piece's first NUL byte are taken; it ends the
+        // reading at its own line.
+        const char* nul = static_cast<const char*>(std::memchr(b, '\0', static_cast<std::size_t>(n)));
+        const char* stop = nul != nullptr ? nul : end;
+        // Blanks after the piece: its last 64 bytes hold no line feed after it,
+        // and the last line has 16 bytes to read.
+        std::memset(end, ' ', 64);
+        LinesEnd fault = LinesEnd::whole;
+        bool whole = pci_ids_lines::for_each_line_feed<ends>(b, stop, [&](const char* line_end) {
+            auto length = static_cast<std::size_t>(line_end - start);
+            if (length > pci_ids_max_line) {
+                fault = LinesEnd::too_long;
+                return false;
+            }
+            if (!take(++taken, start, length)) {
+                fault = LinesEnd::stopped;
+                return false;
+            }
+            start = line_end + 1;
+            return true;
+        });
+        if (!whole) return end_at(taken + (fault == LinesEnd::too_long), fault);
+        held = static_cast<std::size_t>(end - start);
+        if (nul != nullptr) return end_at(taken + 1, LinesEnd::nul_byte);
+        if (held > pci_ids_max_line) return end_at(taken + 1, LinesEnd::too_long);
+        std::memmove(b - held, start, held);
+    }
+    if (held == 0) return end_at(taken, LinesEnd::whole);
+    return end_at(taken + 1, take(taken + 1, b - held, held) ? LinesEnd::whole : LinesEnd::stopped);
+}
