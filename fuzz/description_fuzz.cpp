@@ -18,7 +18,7 @@
 
 #include "adapter_enum.h"
 #include "blacklist.h"
-#include "output.h"
+#include "messages.h"
 #include "text.h"
 
 namespace {

@@ -9,12 +9,12 @@ half an hour.
   scripts/mutate.py [--count N] [--jobs J] [--seed S] [--out FILE] [--file PATH]...
   scripts/mutate.py --survivors TABLE [--jobs J] [--out FILE]   (the survivors of a table, again)
 
-Each worker has a copy of the tree and its own builds: a Debug build with
-every Linux test, under AddressSanitizer and UndefinedBehaviorSanitizer, and,
-for the code that only Windows builds compile, the Windows cross build with
-its tests under Wine. A mutant runs the unit tests
-of its own file first, then the other unit tests, then every test; it is
-killed when a test fails on it twice (a test that fails once and then passes
+Each worker has a copy of the tree and its own builds: an optimised build
+with every Linux test, under AddressSanitizer and UndefinedBehaviorSanitizer,
+and, for the code that only Windows builds compile, the Windows cross build
+with its tests under Wine. A mutant runs the unit tests of its own file
+first, then the other unit tests, then every test; it is killed when a test
+fails on it twice (a test that fails once and then passes
 is taken for a flaky one, and the mutant for a survivor); a mutant that does
 not build is left out of the count. Needs what scripts/test.sh installs.
 """
@@ -197,7 +197,7 @@ class Worker:
         self.windows_ready = False
         # Under the sanitizers, as the tests run them: a mutant that reads past a buffer is caught so too.
         sanitize = "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-        subprocess.run(["cmake", "-S", self.tree, "-B", self.linux, "-DCMAKE_BUILD_TYPE=Debug",
+        subprocess.run(["cmake", "-S", self.tree, "-B", self.linux, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                         "-DBUILD_TESTING=ON", "-DADAPTER_CHECK_REQUIRE_ALL_TESTS=ON", "-DADAPTER_CHECK_STATIC=OFF",
                         "-DCMAKE_CXX_FLAGS=" + sanitize, "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"],
                        check=True, stdout=subprocess.DEVNULL)

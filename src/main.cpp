@@ -7,6 +7,7 @@
 
 #include "adapter_enum.h"
 #include "blacklist.h"
+#include "messages.h"
 #include "output.h"
 #include "text.h"
 #include "trace_text.h"
@@ -24,6 +25,7 @@ int finish(NetworkAdapters* adapters, std::u16string_view line, bool clean) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    set_up_standard_output();
     Blacklist blacklist;
     build_blacklist(blacklist);
 

@@ -25,8 +25,9 @@ bool is_low_surrogate(char32_t u) { return u >= 0xdc00 && u <= 0xdfff; }
 
 }  // namespace
 
-std::u16string hex4(std::uint16_t value, bool upper_case) {
-    const char16_t* digits = upper_case ? u"0123456789ABCDEF" : u"0123456789abcdef";
+namespace {
+
+std::u16string hex4_of(std::uint16_t value, const char16_t* digits) {
     std::u16string text(4, u'0');
     for (int i = 3; i >= 0; --i, value = static_cast<std::uint16_t>(value >> 4)) {
         text[static_cast<std::size_t>(i)] = digits[value & 0xf];
@@ -34,7 +35,12 @@ std::u16string hex4(std::uint16_t value, bool upper_case) {
     return text;
 }
 
-std::u16string hex2(std::uint8_t value) { return hex4(value, false).substr(2); }
+}  // namespace
+
+std::u16string hex4(std::uint16_t value) { return hex4_of(value, u"0123456789abcdef"); }
+std::u16string hex4_upper(std::uint16_t value) { return hex4_of(value, u"0123456789ABCDEF"); }
+
+std::u16string hex2(std::uint8_t value) { return hex4(value).substr(2); }
 
 std::u16string decimal(std::uint64_t value) {
     std::u16string digits;

@@ -40,8 +40,9 @@ bool read_hex(std::basic_string_view<Char> digits, std::uint32_t& value) {
     return true;
 }
 
-// Four hex digits, in lower case as lspci writes IDs or in upper case as Windows does.
-std::u16string hex4(std::uint16_t value, bool upper_case);
+// Four hex digits, in lower case as lspci writes IDs, or in upper case as Windows does.
+std::u16string hex4(std::uint16_t value);
+std::u16string hex4_upper(std::uint16_t value);
 // Two hex digits, in lower case.
 std::u16string hex2(std::uint8_t value);
 

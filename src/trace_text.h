@@ -33,7 +33,7 @@ inline constexpr std::u16string_view not_regular_file = u"not a regular file";
 inline constexpr std::u16string_view not_hex = u"not 0x and %d hex digits";
 inline constexpr std::u16string_view not_pci_address = u"not a PCI address";
 inline constexpr std::u16string_view not_on_bus = u"not in %s";
-inline constexpr std::u16string_view description_too_long = u"its description is longer than 511 characters";
+inline constexpr std::u16string_view description_too_long = u"its description is longer than %d characters";
 
 inline constexpr std::u16string_view no_database = u"no PCI ID database";
 inline constexpr std::u16string_view database_too_large = u"more than %d MiB";

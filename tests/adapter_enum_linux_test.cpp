@@ -24,7 +24,7 @@
 
 #include "adapter_enum_linux.h"
 #include "ends_within.h"
-#include "output.h"
+#include "messages.h"
 #include "pci_database.h"
 #include "run_main.h"
 #include "text.h"

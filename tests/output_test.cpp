@@ -1,30 +1,12 @@
-// The output: formats, the verdict, and the IDs as a hardware ID.
+// The output: the verdict, and the trace written as it is.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "output.h"
-#include "text.h"
 
 namespace {
-
-TEST(HardwareIdText, IsWindowsFormInUpperCase) {
-    EXPECT_EQ(utf8_from_utf16(hardware_id_text({0x10ec, 0xc821, 0x1a3b, 0x304a})),
-              "PCI\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B");
-    EXPECT_EQ(utf8_from_utf16(hardware_id_text({0x0000, 0xffff, 0x0000, 0xabcd})),
-              "PCI\\VEN_0000&DEV_FFFF&SUBSYS_ABCD0000");
-}
-
-// Only "%s" and "%d" take arguments, in order; anything else, and a
-// specifier with no argument left, stands as written.
-TEST(FormatLine, ReplacesSpecifiersInOrder) {
-    EXPECT_EQ(format_line(u"#%d: %s\n", {u"12", u"Intel 9462"}), u"#12: Intel 9462\n");
-    EXPECT_EQ(format_line(u"(%s, %s), ", {u"a", u"%s"}), u"(a, %s), ");
-    EXPECT_EQ(format_line(u"%x %% %s %s %", {u"one"}), u"%x %% one %s %");
-    EXPECT_EQ(format_line(u"", {u"unused"}), u"");
-    EXPECT_EQ(format_line(u"100%", {}), u"100%");
-}
 
 std::string captured(void (*write)()) {
     std::fflush(stdout);

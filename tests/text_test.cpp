@@ -93,11 +93,11 @@ TEST(Hex, ReadsWholeFieldsInEitherCaseAndWritesFourDigits) {
     EXPECT_FALSE(read_hex(std::u16string_view(u"\u0130"), value));
     EXPECT_FALSE(read_hex(std::u16string_view(u"\uff10"), value));
     EXPECT_FALSE(read_hex(std::string_view("\xb0"), value));
-    EXPECT_EQ(hex4(0x0000, false), u"0000");
-    EXPECT_EQ(hex4(0xabcd, false), u"abcd");
-    EXPECT_EQ(hex4(0xabcd, true), u"ABCD");
-    EXPECT_EQ(hex4(0x10ec, true), u"10EC");
-    EXPECT_EQ(hex4(0xf00f, false), u"f00f");
+    EXPECT_EQ(hex4(0x0000), u"0000");
+    EXPECT_EQ(hex4(0xabcd), u"abcd");
+    EXPECT_EQ(hex4_upper(0xabcd), u"ABCD");
+    EXPECT_EQ(hex4_upper(0x10ec), u"10EC");
+    EXPECT_EQ(hex4(0xf00f), u"f00f");
 }
 
 // Bytes shown as printable ASCII, every other byte, and the backslash that

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include "output.h"
+#include "messages.h"
 #include "pci_database.h"
 #include "pci_ids_paths.h"
 #include "pci_names.h"
 #include "pci_sysfs.h"
+#include "text.h"
 #include "trace_text.h"
 
 // The description is the database's name for the device ID, which may name
@@ -61,7 +62,8 @@ bool read_network_adapters(const std::string& sysfs_root, const std::vector<std:
             // 511 units and the terminator fit the buffer.
             if (adapter.description.size() >= description_units) {
                 adapter.readable = false;
-                adapter.why = failure_line(f.path, trace_text::description_too_long);
+                adapter.why = failure_line(
+                    f.path, format_line(trace_text::description_too_long, {decimal(description_units - 1)}));
             }
         }
         if (f.ids_read) ++query;

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "interrupted.h"
-#include "output.h"
+#include "messages.h"
 #include "text.h"
 #include "trace_text.h"
 
@@ -110,13 +110,13 @@ bool fault(Scan& s, std::u16string_view format, std::initializer_list<std::u16st
     return fault(s, s.line, format_line(format, args));
 }
 
-std::u16string vendor_text(const Scan& s) { return hex4(static_cast<std::uint16_t>(s.last_vendor), false); }
+std::u16string vendor_text(const Scan& s) { return hex4(static_cast<std::uint16_t>(s.last_vendor)); }
 
 bool subsystem_twice(Scan& s, std::uint64_t line, std::uint32_t subsystem) {
     return fault(s, line,
-                 format_line(trace_text::subsystem_twice, {hex4(static_cast<std::uint16_t>(subsystem >> 16), false),
-                                                           hex4(static_cast<std::uint16_t>(subsystem), false),
-                                                           vendor_text(s), hex4(s.device, false)}));
+                 format_line(trace_text::subsystem_twice,
+                             {hex4(static_cast<std::uint16_t>(subsystem >> 16)),
+                              hex4(static_cast<std::uint16_t>(subsystem)), vendor_text(s), hex4(s.device)}));
 }
 
 // The end of a needed device's block: a subsystem listed twice there refuses
@@ -141,10 +141,9 @@ std::size_t first_key(const Scan& s, std::size_t from, std::size_t to, std::uint
 bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
     if (!end_device_block(s)) return false;
     s.block = Scan::Block::none;
-    if (s.part == Scan::Part::classes) return fault(s, trace_text::vendor_after_classes, {hex4(id, false)});
+    if (s.part == Scan::Part::classes) return fault(s, trace_text::vendor_after_classes, {hex4(id)});
     if (id <= s.last_vendor) {
-        return fault(s, id == s.last_vendor ? trace_text::vendor_twice : trace_text::vendor_out_of_order,
-                     {hex4(id, false)});
+        return fault(s, id == s.last_vendor ? trace_text::vendor_twice : trace_text::vendor_out_of_order, {hex4(id)});
     }
     s.part = Scan::Part::vendors;
     s.last_vendor = id;
@@ -166,7 +165,7 @@ bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
 }
 
 bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
-    if (s.part != Scan::Part::vendors) return fault(s, trace_text::device_outside_vendor, {hex4(id, false)});
+    if (s.part != Scan::Part::vendors) return fault(s, trace_text::device_outside_vendor, {hex4(id)});
     if (!end_device_block(s)) return false;
     s.device = id;
     s.device_needed = false;
@@ -175,7 +174,7 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
         return true;
     }
     // Only a needed vendor's devices are checked for twins.
-    if ((*s.devices_listed)[id]) return fault(s, trace_text::device_twice, {vendor_text(s), hex4(id, false)});
+    if ((*s.devices_listed)[id]) return fault(s, trace_text::device_twice, {vendor_text(s), hex4(id)});
     s.devices_listed->set(id);
     auto vendor = static_cast<std::uint16_t>(s.last_vendor);
     s.device_first = first_key(s, s.vendor_first, s.vendor_end, ids_key(vendor, id, 0, 0));
@@ -192,7 +191,7 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
 
 bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, std::string_view name) {
     if (s.part != Scan::Part::vendors || !device_seen(s)) {
-        return fault(s, trace_text::subsystem_outside_device, {hex4(subvendor, false), hex4(subdevice, false)});
+        return fault(s, trace_text::subsystem_outside_device, {hex4(subvendor), hex4(subdevice)});
     }
     if (!s.device_needed) return true;
     std::uint32_t subsystem = std::uint32_t{subvendor} << 16 | subdevice;

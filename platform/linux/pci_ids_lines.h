@@ -68,12 +68,13 @@ inline bool for_each_line_feed(const char* from, const char* stop, Take take) {
 }
 
 // Room for a partial line, then a piece, read at a 64-byte boundary (the
-// kernel copies fastest so), then room for the blanks after the piece's end.
-// It is the program's one large buffer, and static: the heap would grow for
-// it and shrink again after it, two system calls more a run.
+// kernel copies fastest so), then room for the 64 blanks after the piece's
+// end. It is the program's one large buffer, and static: the heap would grow
+// for it and shrink again after it, two system calls more a run.
 constexpr std::size_t reserve = (pci_ids_max_line + 63) / 64 * 64;
+constexpr std::size_t after_piece = 64;
 inline char* buffer() {
-    alignas(4096) static char bytes[reserve + pci_ids_piece + 128];
+    alignas(4096) static char bytes[reserve + pci_ids_piece + after_piece];
     // Its pages are mapped in one call, since each first touch would be a
     // fault of its own, under a hypervisor the dearest part of a read; a
     // kernel that cannot leaves them to be faulted in.
@@ -118,7 +119,7 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
         const char* stop = nul != nullptr ? nul : end;
         // Blanks after the piece: its last 64 bytes hold no line feed after it,
         // and the last line has 16 bytes to read.
-        std::memset(end, ' ', 64);
+        std::memset(end, ' ', pci_ids_lines::after_piece);
         LinesEnd fault = LinesEnd::whole;
         bool whole = pci_ids_lines::for_each_line_feed<ends>(b, stop, [&](const char* line_end) {
             auto length = static_cast<std::size_t>(line_end - start);

@@ -3,8 +3,8 @@
 #include "text.h"
 
 std::u16string describe_pci_device(const PciIds& ids, const PciNames& names) {
-    if (!names.vendor_listed) return u"Device " + hex4(ids.vendor, false) + u":" + hex4(ids.device, false);
-    if (!names.device_listed) return names.vendor + u" Device " + hex4(ids.device, false);
+    if (!names.vendor_listed) return u"Device " + hex4(ids.vendor) + u":" + hex4(ids.device);
+    if (!names.device_listed) return names.vendor + u" Device " + hex4(ids.device);
     std::u16string text = names.vendor + u" " + names.device;
     if (names.subsystem_listed) text += u" (" + names.subsystem + u")";
     return text;

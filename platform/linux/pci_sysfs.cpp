@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "interrupted.h"
-#include "output.h"
+#include "messages.h"
 #include "text.h"
 #include "trace_text.h"
 

@@ -5,23 +5,27 @@
 #include "output.h"
 #include "text.h"
 
-void write_standard_output(std::u16string_view text) {
+namespace {
+
+char buffer[4096];
+
+}  // namespace
+
+void set_up_standard_output() {
     // A reader that leaves early, or a full disk under a file size limit, must
     // not kill the process before it exits: the exit status carries the verdict.
-    // Blocked, either signal stays pending and the write fails instead. The
-    // stream's buffer is given, so that it asks the system nothing for one;
-    // where that fails, it keeps its own. Done once, before the first write.
-    static char buffer[4096];
-    static const bool ready = [] {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGPIPE);
-        sigaddset(&signals, SIGXFSZ);
-        sigprocmask(SIG_BLOCK, &signals, nullptr);
-        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-        return true;
-    }();
-    static_cast<void>(ready);
+    // Blocked, either signal stays pending and the write fails instead.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    sigaddset(&signals, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    // The stream is given its buffer, so that it asks the system nothing for
+    // one; where that fails, it keeps its own.
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+void write_standard_output(std::u16string_view text) {
     std::string bytes = utf8_from_utf16(text);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }

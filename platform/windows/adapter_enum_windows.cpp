@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "adapter_enum.h"
-#include "output.h"
+#include "messages.h"
 #include "text.h"
 #include "trace_text.h"
 

@@ -12,14 +12,7 @@
 
 namespace {
 
-HANDLE console_output() {
-    static HANDLE console = [] {
-        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-        DWORD mode = 0;
-        return out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) ? out : nullptr;
-    }();
-    return console;
-}
+HANDLE console;  // standard output, where it is a console
 
 // A failed write is ignored, as for bytes.
 void write_console(HANDLE console, std::u16string_view text) {
@@ -41,8 +34,14 @@ std::u16string console_text(std::u16string_view text) {
     return units;
 }
 
+void set_up_standard_output() {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    console = out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) ? out : nullptr;
+}
+
 void write_standard_output(std::u16string_view text) {
-    if (HANDLE console = console_output()) {
+    if (console != nullptr) {
         write_console(console, text);
         return;
     }
