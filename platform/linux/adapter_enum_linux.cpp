@@ -25,9 +25,10 @@ namespace {
 // catches it in between is read again, after 1, 2, 4, 8 and 16 ms, so that
 // only damage that stays fails the open.
 constexpr int listing_attempts = 6;
+constexpr long nanoseconds_a_millisecond = 1000000;
 
 void wait_before_attempt(int attempt) {
-    timespec pause{0, (1L << (attempt - 1)) * 1000000L};
+    timespec pause{0, (1L << (attempt - 1)) * nanoseconds_a_millisecond};
     while (::nanosleep(&pause, &pause) != 0) {
     }
 }

@@ -92,31 +92,34 @@ struct Scan {
     // At the keys' positions: a vendor's name at its first key, a device's at its first, a subsystem's at its own.
     std::vector<Name> vendor_names, device_names, subsystem_names;
 
-    std::uint64_t fault_line = 0;  // 0: the file as a whole
-    std::u16string fault;
+    // Where the scan failed, 0 for the file as a whole, and why.
+    std::uint64_t failed_line = 0;
+    std::u16string why;
 };
 
 // A device line was taken in this vendor's block, as a subsystem line needs:
 // it is needed, or its subsystems need no more than their shape.
 bool device_seen(const Scan& s) { return s.device_needed || (s.quick & Scan::quick_subsystem) != 0; }
 
-bool fault(Scan& s, std::uint64_t line, std::u16string what) {
-    s.fault_line = line;
-    s.fault = std::move(what);
+// Every failure here has this shape: it is noted, and the scan returns false.
+bool fail(Scan& s, std::uint64_t line, std::u16string what) {
+    s.failed_line = line;
+    s.why = std::move(what);
     return false;
 }
 
-bool fault(Scan& s, std::u16string_view format, std::initializer_list<std::u16string_view> args) {
-    return fault(s, s.line, format_line(format, args));
+// At the line taken, with the rule that it breaks.
+bool fail(Scan& s, std::u16string_view format, std::initializer_list<std::u16string_view> args) {
+    return fail(s, s.line, format_line(format, args));
 }
 
 std::u16string vendor_text(const Scan& s) { return hex4(static_cast<std::uint16_t>(s.last_vendor)); }
 
 bool subsystem_twice(Scan& s, std::uint64_t line, std::uint32_t subsystem) {
-    return fault(s, line,
-                 format_line(trace_text::subsystem_twice,
-                             {hex4(static_cast<std::uint16_t>(subsystem >> 16)),
-                              hex4(static_cast<std::uint16_t>(subsystem)), vendor_text(s), hex4(s.device)}));
+    return fail(s, line,
+                format_line(trace_text::subsystem_twice,
+                            {hex4(static_cast<std::uint16_t>(subsystem >> 16)),
+                             hex4(static_cast<std::uint16_t>(subsystem)), vendor_text(s), hex4(s.device)}));
 }
 
 // The end of a needed device's block: a subsystem listed twice there refuses
@@ -141,9 +144,9 @@ std::size_t first_key(const Scan& s, std::size_t from, std::size_t to, std::uint
 bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
     if (!end_device_block(s)) return false;
     s.block = Scan::Block::none;
-    if (s.part == Scan::Part::classes) return fault(s, trace_text::vendor_after_classes, {hex4(id)});
+    if (s.part == Scan::Part::classes) return fail(s, trace_text::vendor_after_classes, {hex4(id)});
     if (id <= s.last_vendor) {
-        return fault(s, id == s.last_vendor ? trace_text::vendor_twice : trace_text::vendor_out_of_order, {hex4(id)});
+        return fail(s, id == s.last_vendor ? trace_text::vendor_twice : trace_text::vendor_out_of_order, {hex4(id)});
     }
     s.part = Scan::Part::vendors;
     s.last_vendor = id;
@@ -165,7 +168,7 @@ bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
 }
 
 bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
-    if (s.part != Scan::Part::vendors) return fault(s, trace_text::device_outside_vendor, {hex4(id)});
+    if (s.part != Scan::Part::vendors) return fail(s, trace_text::device_outside_vendor, {hex4(id)});
     if (!end_device_block(s)) return false;
     s.device = id;
     s.device_needed = false;
@@ -174,7 +177,7 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
         return true;
     }
     // Only a needed vendor's devices are checked for twins.
-    if ((*s.devices_listed)[id]) return fault(s, trace_text::device_twice, {vendor_text(s), hex4(id)});
+    if ((*s.devices_listed)[id]) return fail(s, trace_text::device_twice, {vendor_text(s), hex4(id)});
     s.devices_listed->set(id);
     auto vendor = static_cast<std::uint16_t>(s.last_vendor);
     s.device_first = first_key(s, s.vendor_first, s.vendor_end, ids_key(vendor, id, 0, 0));
@@ -191,7 +194,7 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
 
 bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, std::string_view name) {
     if (s.part != Scan::Part::vendors || !device_seen(s)) {
-        return fault(s, trace_text::subsystem_outside_device, {hex4(subvendor), hex4(subdevice)});
+        return fail(s, trace_text::subsystem_outside_device, {hex4(subvendor), hex4(subdevice)});
     }
     if (!s.device_needed) return true;
     std::uint32_t subsystem = std::uint32_t{subvendor} << 16 | subdevice;
@@ -236,18 +239,18 @@ __attribute__((noinline)) bool take_classified(Scan& s, const PciLine& line) {
         return true;
     case PciLineKind::subclass:
         if (s.part != Scan::Part::classes)
-            return fault(s, trace_text::subclass_outside_classes, {hex2(static_cast<std::uint8_t>(line.id))});
+            return fail(s, trace_text::subclass_outside_classes, {hex2(static_cast<std::uint8_t>(line.id))});
         s.subclass_seen = true;
         return true;
     case PciLineKind::interface:
         if (s.part != Scan::Part::classes || !s.subclass_seen) {
-            return fault(s, trace_text::interface_outside_subclass, {hex2(static_cast<std::uint8_t>(line.id))});
+            return fail(s, trace_text::interface_outside_subclass, {hex2(static_cast<std::uint8_t>(line.id))});
         }
         return true;
     case PciLineKind::bad:
         break;
     }
-    return fault(s, s.line, std::u16string(trace_text::not_an_entry));
+    return fail(s, s.line, std::u16string(trace_text::not_an_entry));
 }
 
 // A line led by a tab in a block that nobody reads: any such line of a
@@ -256,7 +259,7 @@ bool take_nested(Scan& s, std::string_view text) {
     if (s.block == Scan::Block::reserved) return true;
     PciLineKind kind = classify_pci_ids_line(text).kind;
     if (kind == PciLineKind::device || kind == PciLineKind::blank) return true;
-    return fault(s, s.line, std::u16string(trace_text::not_an_entry));
+    return fail(s, s.line, std::u16string(trace_text::not_an_entry));
 }
 
 // One line, without its line feed, the `line`th; `p` has 16 bytes to read,
@@ -310,13 +313,13 @@ bool scan_lines(Scan& s, int fd, std::size_t piece) {
     case LinesEnd::stopped:
         return false;
     case LinesEnd::read_failed:
-        return fault(s, 0, error_text(error));
+        return fail(s, 0, error_text(error));
     case LinesEnd::too_large:
-        return fault(s, 0, format_line(trace_text::database_too_large, {decimal(pci_ids_max_bytes >> 20)}));
+        return fail(s, 0, format_line(trace_text::database_too_large, {decimal(pci_ids_max_bytes >> 20)}));
     case LinesEnd::too_long:
-        return fault(s, line, format_line(trace_text::line_too_long, {decimal(pci_ids_max_line)}));
+        return fail(s, line, format_line(trace_text::line_too_long, {decimal(pci_ids_max_line)}));
     case LinesEnd::nul_byte:
-        return fault(s, line, std::u16string(trace_text::nul_byte));
+        return fail(s, line, std::u16string(trace_text::nul_byte));
     }
     return false;
 }
@@ -344,7 +347,7 @@ bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNa
         return false;
     }
     // A whole database ends in its list of device classes: without it, it was cut.
-    if (s.part != Scan::Part::classes) return fault(s, 0, std::u16string(trace_text::database_cut));
+    if (s.part != Scan::Part::classes) return fail(s, 0, std::u16string(trace_text::database_cut));
 
     // The names of each key, then of each query.
     std::vector<PciNames> by_key(s.keys.size());
@@ -360,7 +363,7 @@ bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNa
         decode(s.device_names[device], n.device, bad_line);
         decode(s.subsystem_names[k], n.subsystem, bad_line);
     }
-    if (bad_line != 0) return fault(s, bad_line, std::u16string(trace_text::name_not_utf8));
+    if (bad_line != 0) return fail(s, bad_line, std::u16string(trace_text::name_not_utf8));
     names.clear();
     for (const PciIds& q : queries) {
         std::uint64_t key = ids_key(q.vendor, q.device, q.subvendor, q.subdevice);
@@ -376,8 +379,8 @@ bool read_pci_ids(int fd, std::string_view path, const std::vector<PciIds>& quer
     Scan s;
     if (scan(s, fd, queries, names, piece, ends)) return true;
     std::u16string place = printable(path);
-    if (s.fault_line != 0) place = format_line(trace_text::line_place, {place, decimal(s.fault_line)});
-    why = format_line(trace_text::failure, {place, s.fault});
+    if (s.failed_line != 0) place = format_line(trace_text::line_place, {place, decimal(s.failed_line)});
+    why = format_line(trace_text::failure, {place, s.why});
     return false;
 }
 

@@ -1,15 +1,16 @@
+// Reads the PCI functions that sysfs shows: the device tree under
+// /sys/devices/pci*, held against the bus list, and each network function's IDs.
 #include "pci_sysfs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <utility>
 
+#include "folder_listing.h"
 #include "interrupted.h"
 #include "messages.h"
 #include "text.h"
@@ -22,6 +23,11 @@ enum Attribute { class_attribute, vendor, device, subsystem_vendor, subsystem_de
 constexpr const char* attribute_names[attribute_count] = {"class", "vendor", "device", "subsystem_vendor",
                                                           "subsystem_device"};
 constexpr unsigned char missing = 0xff;
+constexpr std::size_t class_digits = 6, id_digits = 4;
+// The base class of network controllers, the top byte of a function's class.
+constexpr std::uint32_t network_controller = 0x02;
+// The key of a folder that is named as a PCI root, which is no function.
+constexpr std::uint64_t no_address = ~std::uint64_t{0};
 
 // The type that a function folder's listing gives each attribute; `missing`
 // where the folder has none.
@@ -36,111 +42,63 @@ struct AttributeTypes {
     }
 };
 
-// What a removed function leaves behind while it goes: names that are gone,
-// and attributes whose reads the kernel refuses.
-bool vanished(int error) { return error == ENOENT || error == ENODEV; }
+// Whether a failure shows a name that is gone, as a bus that changes leaves
+// one for a moment, or damage that stays. A removed function leaves names
+// that are gone, and attributes whose reads the kernel refuses.
+enum class Cause { damage, gone };
+Cause cause_of(int error) { return error == ENOENT || error == ENODEV ? Cause::gone : Cause::damage; }
 
-// A folder's entries, as getdents64 writes them. One buffer serves every
-// folder, since each one's entries are taken before the next is listed: it
-// keeps its size, and is never cleared, so that only the pages it fills are
-// touched.
-struct Listing {
-    std::unique_ptr<char[]> bytes;
-    std::size_t capacity = 0, size = 0;
+// A read that failed: the trace's line for it, and its cause.
+struct Failure {
+    std::u16string why;
+    Cause cause = Cause::damage;
 };
+
+// Every failure here has this shape: it is noted, and the read returns false.
+bool fail(Failure& failure, std::u16string why, Cause cause) {
+    failure = {std::move(why), cause};
+    return false;
+}
 
 struct Walk {
     Listing listing;
     std::vector<PciFunction> network;                              // every network function read
     std::vector<std::pair<std::uint64_t, std::string>> functions;  // every function of the device tree
     std::vector<std::pair<std::uint64_t, std::string>> classless;  // folders named as functions, without a class
-    bool moved = false;
-    std::u16string why;  // of the failure
+    bool moved = false;                                            // something was gone
+    Failure failure;
 };
 
-bool fail(Walk& walk, std::u16string why, bool moved) {
-    walk.why = std::move(why);
-    walk.moved = walk.moved || moved;
-    return false;
+bool fail(Walk& walk, std::u16string why, Cause cause) {
+    walk.moved = walk.moved || cause == Cause::gone;
+    return fail(walk.failure, std::move(why), cause);
 }
-
-// The entries of the folder open at `fd`; 0 or an errno.
-int list_folder(int fd, Listing& listing) {
-    listing.size = 0;
-    for (;;) {
-        // Room for a few long names at least; a function's folder takes a few KiB.
-        if (listing.capacity - listing.size < 2048) {
-            std::size_t capacity = 2 * listing.capacity + 4096;
-            std::unique_ptr<char[]> bytes(new char[capacity]);
-            std::copy_n(listing.bytes.get(), listing.size, bytes.get());
-            listing.bytes = std::move(bytes);
-            listing.capacity = capacity;
-        }
-        ssize_t n = again_if_interrupted(
-            [&] { return ::getdents64(fd, listing.bytes.get() + listing.size, listing.capacity - listing.size); });
-        if (n < 0) {
-            int error = errno;
-            listing.size = 0;
-            return error;
-        }
-        if (n == 0) return 0;
-        listing.size += static_cast<std::size_t>(n);
-    }
-}
-
-// Calls `visit` with each entry's name and the type that the listing gives,
-// DT_UNKNOWN on file systems that give none, but for "." and "..".
-template <typename Visit>
-void for_each_entry(const Listing& listing, Visit visit) {
-    for (std::size_t at = 0; at < listing.size;) {
-        const auto* entry = reinterpret_cast<const dirent64*>(listing.bytes.get() + at);
-        at += entry->d_reclen;
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        visit(name, entry->d_type);
-    }
-}
-
-// The type of the entry `name` of the folder open at `fd`, asked of the file
-// system, without following a link, where its listing gave none; 0 or an errno.
-int entry_type(int fd, const char* name, unsigned char& type) {
-    struct stat st;
-    if (type != DT_UNKNOWN) return 0;
-    if (again_if_interrupted([&] { return ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW); }) != 0) return errno;
-    type = IFTODT(st.st_mode);
-    return 0;
-}
-
-enum class Read { ok, vanished, bad };
 
 // The attribute `name` of the folder open at `fd`, which its listing gave as
 // `type`: a regular file of "0x" and `digits` hex digits. O_NONBLOCK keeps a
 // FIFO put in its place from blocking; O_NOFOLLOW keeps a link from reaching
 // a device that never ends.
-Read read_attribute(int fd, const std::string& folder, const char* name, unsigned char type, std::size_t digits,
-                    std::uint32_t& value, std::u16string& why) {
-    auto failed = [&](std::u16string what, bool gone) {
-        why = failure_line(folder + "/" + name, what);
-        return gone ? Read::vanished : Read::bad;
-    };
-    if (type == missing) return failed(error_text(ENOENT), true);
-    if (int error = entry_type(fd, name, type)) return failed(error_text(error), vanished(error));
-    if (type != DT_REG) return failed(std::u16string(trace_text::not_regular_file), false);
+bool read_attribute(int fd, const std::string& folder, const char* name, unsigned char type, std::size_t digits,
+                    std::uint32_t& value, Failure& failure) {
+    const std::string path = folder + "/" + name;
+    if (type == missing) return fail(failure, failure_line(path, ENOENT), Cause::gone);
+    if (int error = entry_type(fd, name, type)) return fail(failure, failure_line(path, error), cause_of(error));
+    if (type != DT_REG) return fail(failure, failure_line(path, trace_text::not_regular_file), Cause::damage);
     int file = again_if_interrupted([&] { return ::openat(fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW); });
     if (file < 0) {
         int error = errno;
-        return failed(error_text(error), vanished(error));
+        return fail(failure, failure_line(path, error), cause_of(error));
     }
     char buffer[16];
     ssize_t n = again_if_interrupted([&] { return ::read(file, buffer, sizeof buffer); });
     int error = errno;
     ::close(file);
-    if (n < 0) return failed(error_text(error), vanished(error));
+    if (n < 0) return fail(failure, failure_line(path, error), cause_of(error));
     // A longer value fills the buffer, and is no value of this shape either.
     if (!parse_hex_attribute({buffer, static_cast<std::size_t>(n)}, digits, value)) {
-        return failed(format_line(trace_text::not_hex, {decimal(digits)}), false);
+        return fail(failure, failure_line(path, format_line(trace_text::not_hex, {decimal(digits)})), Cause::damage);
     }
-    return Read::ok;
+    return true;
 }
 
 // The function whose folder is open at `fd`: its class, and a network
@@ -148,18 +106,19 @@ Read read_attribute(int fd, const std::string& folder, const char* name, unsigne
 // a class that cannot be read fails the listing.
 bool read_function(Walk& walk, int fd, const std::string& path, std::uint64_t address, const AttributeTypes& types) {
     std::uint32_t device_class = 0;
-    std::u16string why;
-    Read read =
-        read_attribute(fd, path, attribute_names[class_attribute], types.of[class_attribute], 6, device_class, why);
-    if (read != Read::ok) return fail(walk, std::move(why), read == Read::vanished);
-    if (device_class >> 16 != 0x02) return true;
+    Failure failure;
+    if (!read_attribute(fd, path, attribute_names[class_attribute], types.of[class_attribute], class_digits,
+                        device_class, failure)) {
+        return fail(walk, std::move(failure.why), failure.cause);
+    }
+    if (device_class >> 16 != network_controller) return true;
     PciFunction function{address, path, true, {}, {}};
     std::uint32_t v[attribute_count] = {};
     for (int a = vendor; a <= subsystem_device; ++a) {
-        read = read_attribute(fd, path, attribute_names[a], types.of[a], 4, v[a], function.why);
-        if (read != Read::ok) {
+        if (!read_attribute(fd, path, attribute_names[a], types.of[a], id_digits, v[a], failure)) {
             function.ids_read = false;
-            walk.moved = walk.moved || read == Read::vanished;
+            function.why = std::move(failure.why);
+            walk.moved = walk.moved || failure.cause == Cause::gone;
             break;
         }
     }
@@ -175,18 +134,18 @@ bool read_function(Walk& walk, int fd, const std::string& path, std::uint64_t ad
 // no link.
 bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_t* address) {
     Listing& listing = walk.listing;
-    if (int error = list_folder(fd, listing)) return fail(walk, failure_line(path, error), vanished(error));
+    if (int error = list_folder(fd, listing)) return fail(walk, failure_line(path, error), cause_of(error));
     AttributeTypes types;
-    std::vector<std::pair<std::string, std::uint64_t>> folders;  // and the address of each, or ~0
+    std::vector<std::pair<std::string, std::uint64_t>> folders;  // and the address of each, or no_address
     std::string unknown;                                         // an entry whose type could not be told, and why
     int error = 0;
     for_each_entry(listing, [&](std::string_view name, unsigned char type) {
-        std::uint64_t key = ~std::uint64_t{0};
+        std::uint64_t key = no_address;
         if (parse_pci_address(name, key) || name.compare(0, 3, "pci") == 0) {
             std::string entry(name);
             if (int e = entry_type(fd, entry.c_str(), type)) {
                 // One that is gone is not there to read.
-                if (vanished(e)) {
+                if (cause_of(e) == Cause::gone) {
                     walk.moved = true;
                 } else if (error == 0) {
                     error = e;
@@ -201,7 +160,7 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
         }
         types.note(name, type);
     });
-    if (error != 0) return fail(walk, failure_line(path + "/" + unknown, error), false);
+    if (error != 0) return fail(walk, failure_line(path + "/" + unknown, error), Cause::damage);
     if (address != nullptr) {
         if (types.of[class_attribute] == missing) {
             walk.classless.emplace_back(*address, path);
@@ -218,13 +177,13 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
             [&] { return ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW); });
         if (child < 0) {
             // A folder that is gone is not there to read.
-            if (vanished(errno)) {
+            if (cause_of(errno) == Cause::gone) {
                 walk.moved = true;
                 continue;
             }
-            return fail(walk, failure_line(child_path, errno), false);
+            return fail(walk, failure_line(child_path, errno), Cause::damage);
         }
-        bool whole = walk_folder(walk, child, child_path, key == ~std::uint64_t{0} ? nullptr : &key);
+        bool whole = walk_folder(walk, child, child_path, key == no_address ? nullptr : &key);
         ::close(child);
         if (!whole) return false;
     }
@@ -239,14 +198,14 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
     int fd = again_if_interrupted([&] { return ::openat(bus, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         int error = errno;
-        return fail(walk, failure_line(path, error), vanished(error));
+        return fail(walk, failure_line(path, error), cause_of(error));
     }
     Listing& listing = walk.listing;
     int error = list_folder(fd, listing);
     AttributeTypes types;
     for_each_entry(listing, [&](std::string_view entry, unsigned char type) { types.note(entry, type); });
     bool whole = error == 0 ? read_function(walk, fd, path, address, types)
-                            : fail(walk, failure_line(path, error), vanished(error));
+                            : fail(walk, failure_line(path, error), cause_of(error));
     ::close(fd);
     return whole;
 }
@@ -256,13 +215,14 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
 bool read_bus(Walk& walk, int bus, const std::string& bus_path,
               std::vector<std::pair<std::uint64_t, std::string>>& listed) {
     Listing& listing = walk.listing;
-    if (int error = list_folder(bus, listing)) return fail(walk, failure_line(bus_path, error), vanished(error));
+    if (int error = list_folder(bus, listing)) return fail(walk, failure_line(bus_path, error), cause_of(error));
     bool whole = true;
     for_each_entry(listing, [&](std::string_view name, unsigned char) {
         std::uint64_t key;
         if (!whole) return;
         if (!parse_pci_address(name, key)) {
-            whole = fail(walk, failure_line(bus_path + "/" + std::string(name), trace_text::not_pci_address), false);
+            whole = fail(walk, failure_line(bus_path + "/" + std::string(name), trace_text::not_pci_address),
+                         Cause::damage);
             return;
         }
         listed.emplace_back(key, name);
@@ -275,7 +235,7 @@ bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
     const std::string devices = root + "/devices";
     int fd = again_if_interrupted([&] { return ::open(devices.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     // No device tree: the bus list alone tells the functions.
-    if (fd < 0) return vanished(errno) || fail(walk, failure_line(devices, errno), false);
+    if (fd < 0) return cause_of(errno) == Cause::gone || fail(walk, failure_line(devices, errno), Cause::damage);
     Listing& listing = walk.listing;
     int error = list_folder(fd, listing);
     std::vector<std::string> roots;
@@ -289,7 +249,7 @@ bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
             roots.push_back(std::move(entry));
         }
     });
-    bool whole = error == 0 || fail(walk, failure_line(devices + unknown, error), vanished(error));
+    bool whole = error == 0 || fail(walk, failure_line(devices + unknown, error), cause_of(error));
     any_root = !roots.empty();
     for (std::size_t i = 0; whole && i < roots.size(); ++i) {
         const std::string path = devices + "/" + roots[i];
@@ -297,7 +257,7 @@ bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
             [&] { return ::openat(fd, roots[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW); });
         if (top < 0) {
             int error = errno;
-            whole = fail(walk, failure_line(path, error), vanished(error));
+            whole = fail(walk, failure_line(path, error), cause_of(error));
             break;
         }
         whole = walk_folder(walk, top, path, nullptr);
@@ -312,13 +272,15 @@ bool list(Walk& walk, const std::string& root) {
     const std::string bus_path = root + "/bus/pci/devices";
     int bus = again_if_interrupted([&] { return ::open(bus_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     int bus_error = bus < 0 ? errno : 0;
-    if (bus < 0 && !vanished(bus_error)) return fail(walk, failure_line(bus_path, bus_error), false);
+    if (bus < 0 && cause_of(bus_error) == Cause::damage) {
+        return fail(walk, failure_line(bus_path, bus_error), Cause::damage);
+    }
     // Without a bus list, a sysfs must show its buses at least.
     const std::string bus_root = root + "/bus";
     if (bus < 0 && again_if_interrupted([&] { return ::stat(bus_root.c_str(), &st); }) != 0) {
-        return fail(walk, failure_line(bus_root, errno), false);
+        return fail(walk, failure_line(bus_root, errno), Cause::damage);
     }
-    if (bus < 0 && !S_ISDIR(st.st_mode)) return fail(walk, failure_line(bus_root, ENOTDIR), false);
+    if (bus < 0 && !S_ISDIR(st.st_mode)) return fail(walk, failure_line(bus_root, ENOTDIR), Cause::damage);
     std::vector<std::pair<std::uint64_t, std::string>> listed;
     bool any_root = false;
     bool whole = (bus < 0 || read_bus(walk, bus, bus_path, listed)) && walk_device_tree(walk, root, any_root);
@@ -335,7 +297,8 @@ bool list(Walk& walk, const std::string& root) {
     for (std::size_t i = 0; whole && i < walk.functions.size(); ++i) {
         const auto& [key, path] = walk.functions[i];
         if (!holds(listed, key)) {
-            whole = fail(walk, failure_line(path, format_line(trace_text::not_on_bus, {printable(bus_path)})), true);
+            whole =
+                fail(walk, failure_line(path, format_line(trace_text::not_on_bus, {printable(bus_path)})), Cause::gone);
         }
     }
     // Then every function of the bus list that the tree did not read.
@@ -344,7 +307,7 @@ bool list(Walk& walk, const std::string& root) {
         if (holds(walk.functions, key)) continue;
         auto it = std::lower_bound(walk.classless.begin(), walk.classless.end(), std::make_pair(key, std::string()));
         if (it != walk.classless.end() && it->first == key) {
-            whole = fail(walk, failure_line(it->second + "/class", ENOENT), true);
+            whole = fail(walk, failure_line(it->second + "/class", ENOENT), Cause::gone);
         } else {
             whole = read_linked_function(walk, bus, bus_path, name, key);
         }
@@ -356,7 +319,7 @@ bool list(Walk& walk, const std::string& root) {
     const std::string pci_bus = root + "/bus/pci";
     if (bus < 0 &&
         (again_if_interrupted([&] { return ::stat(pci_bus.c_str(), &st); }) == 0 || errno != ENOENT || any_root)) {
-        return fail(walk, failure_line(bus_path, bus_error), false);
+        return fail(walk, failure_line(bus_path, bus_error), Cause::damage);
     }
     return true;
 }
@@ -368,7 +331,7 @@ bool list_network_functions(const std::string& root, std::vector<PciFunction>& f
     Walk walk;
     bool whole = list(walk, root);
     moved = walk.moved;
-    why = std::move(walk.why);
+    why = std::move(walk.failure.why);
     if (!whole) return false;
     functions = std::move(walk.network);
     std::sort(functions.begin(), functions.end(),
