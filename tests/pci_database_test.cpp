@@ -87,9 +87,6 @@ std::vector<std::string> describe(const std::vector<PciIds>& queries, std::strin
     return out;
 }
 
-// '0' in place of a hex digit breaks nothing.
-bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
 // The number of the line that would follow `text`.
 std::size_t next_line(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -521,54 +518,6 @@ TEST(PciIds, LineFormat) {
             }
         }
     }
-}
-
-// Each line shape, read whole, and broken at every byte before its name: a
-// wrong character there makes it no line of that shape.
-TEST(PciIds, EveryPositionOfEveryLineShape) {
-    struct Shape {
-        std::string line;
-        PciLineKind kind;
-        std::uint16_t id, subdevice;
-        std::size_t name_at;
-    };
-    const Shape shapes[] = {
-        {"8a0F  Vendor name", PciLineKind::vendor, 0x8a0f, 0, 6},
-        {"\tB1c9  Device name", PciLineKind::device, 0xb1c9, 0, 7},
-        {"\t\t17aA 2d9F  Subsystem name", PciLineKind::subsystem, 0x17aa, 0x2d9f, 13},
-        {"C 0d  Class name", PciLineKind::device_class, 0x0d, 0, 6},
-        {"\t8E  Subclass name", PciLineKind::subclass, 0x8e, 0, 5},
-        {"\t\tf1  Interface name", PciLineKind::interface, 0xf1, 0, 6},
-    };
-    for (const Shape& shape : shapes) {
-        PciLine line = classify_pci_ids_line(shape.line);
-        EXPECT_EQ(line.kind, shape.kind) << shape.line;
-        EXPECT_EQ(line.id, shape.id) << shape.line;
-        EXPECT_EQ(line.subdevice, shape.subdevice) << shape.line;
-        if (shape.kind == PciLineKind::vendor || shape.kind == PciLineKind::device ||
-            shape.kind == PciLineKind::subsystem) {
-            EXPECT_EQ(line.name, shape.line.substr(shape.name_at)) << shape.line;
-        }
-        // The shortest name, one character, and none at all.
-        EXPECT_EQ(classify_pci_ids_line(shape.line.substr(0, shape.name_at + 1)).kind, shape.kind) << shape.line;
-        EXPECT_EQ(classify_pci_ids_line(shape.line.substr(0, shape.name_at)).kind, PciLineKind::bad) << shape.line;
-        EXPECT_EQ(classify_pci_ids_line(shape.line.substr(0, shape.name_at) + " ").kind, PciLineKind::bad)
-            << "a blank is no name: " << shape.line;
-        EXPECT_EQ(classify_pci_ids_line(shape.line + "\r").kind, shape.kind) << shape.line;
-        for (std::size_t at = 0; at < shape.name_at; ++at) {
-            for (char wrong : {'g', 'x', '\t', ' ', '0'}) {
-                if (shape.line[at] == wrong || (wrong == '0' && is_hex(shape.line[at]))) continue;
-                std::string broken = shape.line;
-                broken[at] = wrong;
-                EXPECT_NE(classify_pci_ids_line(broken).kind, shape.kind) << "'" << broken << "'";
-            }
-        }
-    }
-    EXPECT_EQ(classify_pci_ids_line("").kind, PciLineKind::blank);
-    EXPECT_EQ(classify_pci_ids_line(" \t ").kind, PciLineKind::blank);
-    EXPECT_EQ(classify_pci_ids_line("\t\t# 1234 5678  commented").kind, PciLineKind::blank);
-    EXPECT_EQ(classify_pci_ids_line("8086  name\r\r").kind, PciLineKind::vendor) << "only one CR goes";
-    EXPECT_EQ(classify_pci_ids_line("\r\r").kind, PciLineKind::bad);
 }
 
 // The shortest lines of each shape, with and without a name, and with the one

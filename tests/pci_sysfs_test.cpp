@@ -1,8 +1,25 @@
-// The parsing of sysfs names and attributes.
+// The walk of sysfs over fixture trees, and the parsing of its names and
+// attributes.
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ends_within.h"
+#include "linux_fixture.h"
+#include "messages.h"
+#include "pci_database.h"
+#include "run_main.h"
 #include "pci_sysfs.h"
 
 namespace {
@@ -41,6 +58,374 @@ TEST(PciSysfs, HexAttributes) {
                              "0x02800g\n", "0x028000\n\n", " 0x028000", "0x028000 "}) {
         EXPECT_FALSE(parse_hex_attribute(text, 6, value)) << text;
     }
+}
+
+TEST_F(LinuxLayer, ListsNetworkClassFunctionsInAddressOrderWithTheirIds) {
+    add("10000:00:02.0", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    add("0000:0a:00.0", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    add("0000:00:1f.6", adapter("0x020000", "0x8086", "0x15bc", "0x17aa", "0x2292"));
+    add("0000:09:00.0", adapter("0x02ff00\n", "0x7777\n", "0x0001\n"));
+    add("0000:00:02.0", adapter("0x030000\n", "0x8086\n", "0x3e92\n"));  // display
+    add("0001:00:00.0", adapter("0x0c0330\n", "0x10ec\n", "0xc821\n"));  // USB controller
+    add("0000:00:14.3", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
+    EXPECT_EQ(members(), (std::vector<std::string>{
+        "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)",
+        i219,
+        "Device 7777:0001",
+        "Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter",
+        i219,
+    }));
+    std::vector<LinuxAdapter> adapters;
+    std::u16string why;
+    ASSERT_TRUE(read_network_adapters(root.string(), databases, adapters, why));
+    ASSERT_EQ(adapters.size(), 5u);
+    EXPECT_EQ(utf8_from_utf16(hardware_id_text(adapters[0].ids)), "PCI\\VEN_8086&DEV_06F0&SUBSYS_02A48086");
+    EXPECT_EQ(utf8_from_utf16(hardware_id_text(adapters[3].ids)), "PCI\\VEN_10EC&DEV_C821&SUBSYS_229217AA");
+}
+
+// Addresses sort by their numbers: a five-digit domain after a four-digit one.
+TEST_F(LinuxLayer, DomainsOfFourAndFiveDigitsAreInAddressOrder) {
+    add("10000:00:00.0", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    add("a000:00:00.0", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    add("0000:00:00.0", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
+    EXPECT_EQ(members(), (std::vector<std::string>{
+                             "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)",
+                             "Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter",
+                             i219,
+                         }));
+}
+
+// The device tree is walked through its folders alone: a link named as a
+// function or as a PCI root, or a file named so, is not followed or entered
+// (followed, each would show a function that the bus list lacks).
+TEST_F(LinuxLayer, TheTreeWalkEntersNoFileAndFollowsNoLink) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    fs::create_directories(top / "elsewhere" / "0000:05:00.0");
+    write(top / "elsewhere" / "class", "0x028000\n");
+    write(top / "elsewhere" / "0000:05:00.0" / "class", "0x028000\n");
+    fs::create_directory_symlink("0000:00:1f.6", dir_of("0000:00:1f.7"));
+    fs::create_directory_symlink(top / "elsewhere", dir_of("0000:00:1d.0"));
+    fs::create_directory_symlink(top / "elsewhere", dir_of("0000:00:1f.6") / "pci0001:00");
+    fs::create_directory_symlink(top / "elsewhere", root / "devices" / "pci0002:00");
+    write(dir_of("0000:00:1e.0"), "0x028000\n");
+    EXPECT_EQ(members(), std::vector<std::string>{i219});
+}
+
+// A file system that gives no entry types is asked for each; the tree reads
+// the same.
+TEST_F(LinuxLayer, ListingsWithoutEntryTypesReadTheSame) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    fs::create_directories(dir_of("0000:00:1c.5"));  // no class: no function
+    fs::create_directory_symlink("0000:00:1f.6", dir_of("0000:00:1f.7"));
+    fs::path linked = root / "devices" / "vmbus" / "0000:01:00.0";
+    fs::create_directories(linked);
+    for (const auto& [attribute, value] : adapter("0x020000\n", "0x8086\n", "0x15bc\n")) write(linked / attribute, value);
+    fs::create_directory_symlink("../../../devices/vmbus/0000:01:00.0", root / "bus" / "pci" / "devices" / "0000:01:00.0");
+    const std::vector<std::string> expected = {
+        "Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter", i219, i219};
+    EXPECT_EQ(members(), expected);
+    untyped = true;
+    std::vector<std::string> got = members();
+    untyped = false;
+    EXPECT_EQ(got, expected);
+}
+
+// Functions that the bus lists outside devices/pci* (as under a hypervisor's
+// bus) are read through its links, each folder closed once read: many of
+// them fit a small limit of open files, after one the tree holds.
+TEST_F(LinuxLayer, FunctionsOutsideTheTreeAreReadThroughTheBusLinks) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    std::vector<std::string> expected = {i219};
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "0000:%02x:00.0", i + 1);
+        fs::path dir = root / "devices" / "vmbus" / name;
+        fs::create_directories(dir);
+        for (const auto& [attribute, value] : adapter("0x020000\n", "0x8086\n", "0x15bc\n")) write(dir / attribute, value);
+        fs::create_directory_symlink("../../../devices/vmbus/" + std::string(name), root / "bus" / "pci" / "devices" / name);
+        expected.push_back(i219);
+    }
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = 24;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    std::vector<std::string> got = members();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(got, expected);
+}
+
+// A folder of the tree that is gone when it is opened, on every reading, is
+// not there: the listing goes on without it.
+TEST_F(LinuxLayer, AFolderGoneWhenItIsOpenedIsNotThere) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    fs::create_directories(dir_of("0000:00:1c.5"));
+    open_fails_path = fs::canonical(dir_of("0000:00:1c.5")).string();
+    std::vector<std::string> got = members();
+    open_fails_path.clear();
+    EXPECT_EQ(got, std::vector<std::string>{i219});
+}
+
+// "No PCI bus" is an empty set only where the device tree has no PCI either.
+TEST_F(LinuxLayer, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
+    EXPECT_EQ(members(), std::vector<std::string>{}) << "an empty bus, empty roots";
+    fs::remove_all(root / "bus" / "pci");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "no bus, but a PCI root";
+    fs::remove_all(root / "devices" / "pci0000:00");
+    fs::create_directories(root / "devices" / "platform");
+    EXPECT_EQ(members(), std::vector<std::string>{}) << "no bus and no PCI root";
+    fs::remove_all(root / "devices");
+    EXPECT_EQ(members(), std::vector<std::string>{}) << "no bus and no device tree";
+    write(root / "bus" / "pci", "");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a bus that cannot be listed";
+    fs::remove_all(root / "bus");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "no sysfs";
+
+    reset();
+    fs::create_directories(dir_of("0000:00:1f.6"));
+    EXPECT_EQ(members(), std::vector<std::string>{}) << "a folder without a class is no function";
+    write(dir_of("0000:00:1f.6") / "class", "0x020000\n");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "an empty bus list beside a function";
+    fs::remove_all(root / "bus" / "pci" / "devices");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "no bus list beside a function";
+    fs::remove_all(root / "bus" / "pci");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "no bus beside a function";
+    reset();
+    fs::remove_all(root / "bus" / "pci" / "devices");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a bus without its list";
+    fs::remove_all(root / "devices");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a bus without its list, and no PCI root";
+}
+
+// Every function of the device tree, behind bridges too, stands in the bus
+// list: one that does not is a damaged or changing tree.
+TEST_F(LinuxLayer, AFunctionMissingFromTheBusListFailsTheOpen) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    fs::create_directories(dir_of("0000:00:1c.5") / "0000:02:00.0");  // a bridge without attributes
+    for (const char* other : {"platform", "system", "virtual", "LNXSYSTM:00", "breakpoint"}) {
+        fs::create_directories(root / "devices" / other);
+    }
+    // What else sysfs keeps beside functions, in the root and in a bridge.
+    for (const fs::path& dir : {root / "devices" / "pci0000:00", dir_of("0000:00:1c.5")}) {
+        for (const char* file : {"uevent", "power", "firmware_node", "modalias", "resource"}) write(dir / file, "");
+        fs::create_directories(dir / "pci_bus" / "0000:01");
+    }
+    write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "vendor", "0x10ec\n");
+    EXPECT_EQ(members(), std::vector<std::string>{i219}) << "a folder without a class is no function";
+    write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "class", "0x028000\n");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a function behind a bridge";
+    fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:1c.5/0000:02:00.0",
+                                 root / "bus" / "pci" / "devices" / "0000:02:00.0");
+    write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "device", "0x15bc\n");
+    write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "subsystem_vendor", "0x17aa\n");
+    write(dir_of("0000:00:1c.5") / "0000:02:00.0" / "subsystem_device", "0x2292\n");
+    EXPECT_EQ(members(), (std::vector<std::string>{i219, "Realtek Semiconductor Co., Ltd. Device 15bc"}));
+    fs::create_directories(root / "devices" / "pci10000:e0" / "10000:e0:06.0");
+    write(root / "devices" / "pci10000:e0" / "10000:e0:06.0" / "class", "0x010802\n");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a function of another root";
+    fs::remove_all(root / "devices" / "pci10000:e0");
+    // A root inside a function, as a volume management device has.
+    fs::path nested = dir_of("0000:00:1f.6") / "pci10000:e0" / "10000:e0:06.0";
+    fs::create_directories(nested);
+    write(nested / "class", "0x010802\n");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a function of a nested root";
+    fs::remove_all(dir_of("0000:00:1f.6") / "pci10000:e0");
+    EXPECT_EQ(members().size(), 2u);
+    // A folder of the tree that cannot be listed to its end.
+    for (const fs::path& dir : {root / "devices", root / "devices" / "pci0000:00", dir_of("0000:00:1c.5")}) {
+        listing_fails_in = fs::canonical(dir).string();
+        std::vector<std::string> got = members();
+        listing_fails_in.clear();
+        EXPECT_EQ(got, std::vector<std::string>{"no set"}) << dir;
+    }
+    fs::remove(root / "bus" / "pci" / "devices" / "0000:00:1f.6");
+    fs::remove_all(root / "devices" / "pci10000:e0");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "one link of several gone";
+}
+
+TEST_F(LinuxLayer, AnEntryThatCannotBeClassifiedFailsTheOpen) {
+    const std::pair<const char*, std::string> classes[] = {
+        {"short", "0x0280\n"}, {"long", "0x02800000\n"}, {"not hex", "0x02800g\n"},
+        {"empty", ""}, {"no 0x", "028000\n"}, {"two newlines", "0x028000\n\n"},
+        {"1x for 0x", "1x028000\n"}, {"missing", "-"},
+    };
+    for (const auto& [why, cls] : classes) {
+        reset();
+        add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+        add("0000:00:14.3", adapter(cls, "0x8086\n", "0x06f0\n"));
+        EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << why;
+    }
+    reset();
+    fs::create_directory_symlink("../../../devices/pci0000:00/gone",
+                                 root / "bus" / "pci" / "devices" / "0000:00:14.3");
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "dangling link";
+    reset();
+    add("not-an-address", adapter("0x028000\n", "0x8086\n", "0x06f0\n"));
+    EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a name that is no PCI address";
+}
+
+TEST_F(LinuxLayer, AnAdapterWithoutAllFourIdsHasNoDescription) {
+    const Attributes damaged[] = {
+        adapter("0x028000\n", "-", "0x06f0\n"),
+        adapter("0x028000\n", "0x8086\n", ""),
+        adapter("0x028000\n", "0x80861\n", "0x06f0\n"),
+        adapter("0x028000\n", "0x8086\n", "0x06g0\n"),
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "-"),
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "-", "0x02a4\n"),
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "-", "-"),  // a vanishing function
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x2a4\n"),
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "1x8086\n", "0x02a4\n"),
+        adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n0x02a4\n"),
+    };
+    for (std::size_t i = 0; i < std::size(damaged); ++i) {
+        char address[32];
+        std::snprintf(address, sizeof address, "0000:%02zx:00.0", i + 1);
+        add(address, damaged[i]);
+    }
+    add("0000:7f:00.0", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
+    std::vector<std::string> expected(std::size(damaged), "unreadable");
+    expected.push_back("Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)");
+    EXPECT_EQ(members(), expected);
+}
+
+// An attribute is a regular file: a FIFO would block the run, a device never end.
+TEST_F(LinuxLayer, OnlyARegularFileIsAnAttribute) {
+    for (const char* attribute : {"class", "vendor", "subsystem_device"}) {
+        for (const char* kind : {"fifo", "fed fifo", "device", "directory"}) {
+            reset();
+            add("0000:00:14.3", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
+            fs::path path = dir_of("0000:00:14.3") / attribute;
+            std::string value = read_file(path);
+            fs::remove(path);
+            int writer = -1;
+            if (std::string(kind) == "fifo") {
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            } else if (std::string(kind) == "fed fifo") {
+                // A writer that holds it open and has put a good value in it.
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                writer = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+                ASSERT_EQ(::write(writer, value.data(), value.size()), static_cast<ssize_t>(value.size()));
+            } else if (std::string(kind) == "device") {
+                fs::create_symlink("/dev/null", path);
+            } else {
+                fs::create_directory(path);
+            }
+            std::vector<std::string> expected{std::string(attribute) == "class" ? "no set" : "unreadable"};
+            EXPECT_EQ(members(), expected) << attribute << " as a " << kind;
+            if (writer >= 0) ::close(writer);
+        }
+    }
+}
+
+// A listing that breaks off part way cannot tell every adapter.
+TEST_F(LinuxLayer, AListingErrorPartWayFailsTheOpen) {
+    add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    listing_fails_after = 1;  // the bus list's first piece, then an error before its end
+    std::vector<std::string> got = members();
+    listing_fails_after = -1;
+    EXPECT_EQ(got, std::vector<std::string>{"no set"});
+    EXPECT_EQ(members().size(), 2u);
+}
+
+// Shapes of a device tree, each read whole: folders that look like roots or
+// functions and are none, a second root after one that fails, a folder
+// without a class beside a function that only the bus lists, and listings
+// that cross each size at which the listing's buffer grows.
+TEST_F(LinuxLayer, TreeShapesAreReadAsWhatTheyAre) {
+    const std::string listing = "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
+    const std::string clean_i219 = listing + "#1: " + i219 + "\nSuccess\n1";
+    auto trace = [&] {
+        check_run_sysfs = root.string();
+        check_run_databases = databases;
+        return run_main({"/v"}).output;
+    };
+    auto function_at = [&](const fs::path& dir, const std::string& cls) {
+        fs::create_directories(dir);
+        for (const auto& [name, value] : adapter(cls, "0x8086\n", "0x15bc\n")) write(dir / name, value);
+    };
+    struct Shape {
+        const char* what;
+        std::function<void()> make;
+        std::string output;  // $SYS: the fake sysfs
+    };
+    const Shape shapes[] = {
+        // Only pci* in /sys/devices is a root.
+        {"a pc* folder that is no root",
+         [&] { function_at(root / "devices" / "pcmcia_socket" / "0000:05:00.0", "0x028000\n"); }, clean_i219},
+        {"a pcspkr folder", [&] { function_at(root / "devices" / "pcspkr" / "0000:05:00.0", "0x028000\n"); }, clean_i219},
+        // A bridge's pci_bus folder holds no function.
+        {"a pci_bus folder in a function",
+         [&] {
+             fs::create_directories(dir_of("0000:00:1f.6") / "pci_bus" / "0000:01" / "power");
+             write(dir_of("0000:00:1f.6") / "pci_bus" / "0000:01" / "cpuaffinity", "ff\n");
+         },
+         clean_i219},
+        {"a file named class in a root", [&] { write(root / "devices" / "pci0000:00" / "class", "0x028000\n"); },
+         clean_i219},
+        {"a file named class in /sys/devices", [&] { write(root / "devices" / "class", "0x028000\n"); }, clean_i219},
+        {"a second root after one that fails",
+         [&] {
+             write(dir_of("0000:00:1f.6") / "class", "0x02\n");
+             function_at(root / "devices" / "pci0001:00" / "0001:00:00.0", "0x020000\n");
+             fs::create_directory_symlink("../../../devices/pci0001:00/0001:00:00.0",
+                                          root / "bus" / "pci" / "devices" / "0001:00:00.0");
+         },
+         listing + "$SYS/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits\n0"},
+        {"a folder without a class after a function that only the bus lists",
+         [&] {
+             fs::create_directories(dir_of("0000:05:00.0"));
+             function_at(root / "devices" / "vmbus" / "0000:03:00.0", "0x020000\n");
+             fs::create_directory_symlink("../../../devices/vmbus/0000:03:00.0",
+                                          root / "bus" / "pci" / "devices" / "0000:03:00.0");
+         },
+         listing + "#1: " + i219 + "\n#2: " + i219 + "\nSuccess\n1"},
+        {"a folder without a class that the bus lists",
+         [&] {
+             fs::create_directories(dir_of("0000:05:00.0"));
+             fs::create_directory_symlink("../../../devices/pci0000:00/0000:05:00.0",
+                                          root / "bus" / "pci" / "devices" / "0000:05:00.0");
+         },
+         listing + "$SYS/devices/pci0000:00/0000:05:00.0/class: No such file or directory\n0"},
+    };
+    for (const Shape& shape : shapes) {
+        reset();
+        add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+        shape.make();
+        std::string expected = shape.output;
+        if (std::size_t at = expected.find("$SYS"); at != std::string::npos) expected.replace(at, 4, root.string());
+        EXPECT_EQ(trace(), expected) << shape.what;
+        untyped = true;
+        EXPECT_EQ(trace(), expected) << shape.what << ", without entry types";
+        untyped = false;
+    }
+    // Entries of long names, up to the longest, one more at a time, in a root
+    // and in a function's folder: the listing's buffer grows at 2 KiB short
+    // of 4, 12 and 28 KiB, and every size, with every room left in it, reads
+    // the same.
+    reset();
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    for (int n = 0; n < 130; ++n) {
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "%04d", n);
+        std::size_t length = 196 + static_cast<std::size_t>(n * 37 % 56);
+        write(root / "devices" / "pci0000:00" / (std::string(length, 'r') + tail), "");
+        write(dir_of("0000:00:1f.6") / (std::string(length, 'f') + tail), "");
+        ASSERT_EQ(trace(), clean_i219) << n + 1 << " long names";
+    }
+}
+
+// Listing a folder ends, for an empty one, one of many long names, and a
+// whole tree.
+TEST_F(LinuxLayer, ListingEnds) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    fs::create_directories(root / "devices" / "empty");
+    for (int n = 0; n < 200; ++n) write(dir_of("0000:00:1f.6") / (std::string(240, 'x') + std::to_string(n)), "");
+    EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { members(); }));
+    untyped = true;
+    EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { members(); }));
+    untyped = false;
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Folders listed into one buffer, against std::filesystem's listing of the
+// same, and entry types told where a listing gives none.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "folder_listing.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FolderListing : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "adapter_check_XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        top = templ;
+    }
+    void TearDown() override { fs::remove_all(top); }
+    fs::path top;
+};
+
+// Every entry with its type, sorted.
+std::vector<std::pair<std::string, unsigned char>> listed(int fd, Listing& listing) {
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    EXPECT_EQ(list_folder(fd, listing), 0);
+    for_each_entry(listing, [&](std::string_view name, unsigned char type) { entries.emplace_back(name, type); });
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Folders of one more entry at a time, of names up to the longest, listed
+// into the one buffer that serves them all, as the file system lists them.
+TEST_F(FolderListing, EveryEntryWithItsTypeInOneBuffer) {
+    Listing listing;
+    std::vector<std::pair<std::string, unsigned char>> expected;
+    for (int n = 0; n < 150; ++n) {
+        std::string name = std::string(200 + static_cast<std::size_t>(n * 37 % 50), 'e') + std::to_string(n);
+        if (n % 3 == 0) {
+            fs::create_directory(top / name);
+            expected.emplace_back(name, DT_DIR);
+        } else {
+            std::ofstream(top / name) << "";
+            expected.emplace_back(name, DT_REG);
+        }
+        std::sort(expected.begin(), expected.end());
+        int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(listed(fd, listing), expected) << n + 1 << " entries";
+        close(fd);
+    }
+    // An empty folder after a large one: nothing of the large one is left.
+    fs::create_directory(top / "empty");
+    int fd = open((top / "empty").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(listed(fd, listing), (std::vector<std::pair<std::string, unsigned char>>{}));
+    close(fd);
+}
+
+// A listing of a folder that is no longer there fails with the system's error.
+TEST_F(FolderListing, AFolderGoneFailsItsListing) {
+    fs::create_directory(top / "gone");
+    int fd = open((top / "gone").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fs::remove(top / "gone");
+    Listing listing;
+    EXPECT_EQ(list_folder(fd, listing), ENOENT);
+    EXPECT_EQ(listing.size, 0u);
+    close(fd);
+}
+
+// Types asked of the file system, without following links, only where the
+// listing gave none.
+TEST_F(FolderListing, AnEntrysTypeIsAskedOnlyWhereTheListingGivesNone) {
+    std::ofstream(top / "file") << "";
+    fs::create_directory(top / "folder");
+    fs::create_directory_symlink("folder", top / "link");
+    ASSERT_EQ(mkfifo((top / "fifo").c_str(), 0600), 0);
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::pair<const char*, unsigned char> types[] = {
+        {"file", DT_REG}, {"folder", DT_DIR}, {"link", DT_LNK}, {"fifo", DT_FIFO}};
+    for (const auto& [name, expected] : types) {
+        unsigned char type = DT_UNKNOWN;
+        EXPECT_EQ(entry_type(fd, name, type), 0) << name;
+        EXPECT_EQ(type, expected) << name;
+        type = DT_REG;
+        EXPECT_EQ(entry_type(fd, name, type), 0) << name;
+        EXPECT_EQ(type, DT_REG) << name << ": the listing's type stands";
+    }
+    unsigned char type = DT_UNKNOWN;
+    EXPECT_EQ(entry_type(fd, "missing", type), ENOENT);
+    close(fd);
+}
+
+}  // namespace

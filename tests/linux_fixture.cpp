@@ -1,0 +1,161 @@
+// The Linux tests' shared fixture: the system calls' wrappers, the fake
+// trees' helpers, and the check run's set over them.
+#include "linux_fixture.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <iterator>
+
+int listing_fails_after = -1;  // calls that succeed before one fails; -1: none fails
+std::string listing_fails_in;  // or: listing this folder fails
+std::string read_fails_on;     // reads of this file fail with EIO...
+int read_fails_after = 0;      // ...after this many have succeeded
+std::string interrupted_in;    // reads and listings of this file or folder are interrupted (EINTR)...
+int interruptions = 0;         // ...this many times in all
+std::string counted_in;        // the listings of this folder are counted
+int listings_counted = 0;
+std::string open_fails_path;   // opening this path fails...
+int open_error = ENOENT;       // ...with this error (ENOENT: as if it were gone)
+bool untyped = false;          // listings give no entry types, as some file systems do
+std::vector<long> pauses_ms;   // the pauses between readings of the listing
+
+InjectedFault injected;
+
+namespace {
+
+// The path that a descriptor stands for.
+std::string path_of(int fd) {
+    char path[PATH_MAX];
+    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "";
+}
+
+// Whether the injected fault strikes this call, with errno set where it does.
+bool strikes(const char* call, int dirfd, const char* path) {
+    if (injected.error == 0 || injected.call != call || (!injected.always && injected.hits > 0)) return false;
+    std::string full = path == nullptr ? path_of(dirfd) : path[0] == '/' ? path : path_of(dirfd) + "/" + path;
+    if (full != injected.path) return false;
+    ++injected.hits;
+    errno = injected.error;
+    return true;
+}
+
+}  // namespace
+
+extern "C" ssize_t __real_getdents64(int fd, void* buffer, size_t size);
+extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
+    if (strikes("list", fd, nullptr)) return -1;
+    if (listing_fails_after == 0 || (!listing_fails_in.empty() && path_of(fd) == listing_fails_in)) {
+        errno = EIO;
+        return -1;
+    }
+    if (listing_fails_after > 0) --listing_fails_after;
+    if (!counted_in.empty() && path_of(fd) == counted_in) ++listings_counted;
+    if (interruptions > 0 && path_of(fd) == interrupted_in) {
+        --interruptions;
+        errno = EINTR;
+        return -1;
+    }
+    ssize_t n = __real_getdents64(fd, buffer, size);
+    for (ssize_t at = 0; untyped && at < n;) {
+        auto* entry = reinterpret_cast<dirent64*>(static_cast<char*>(buffer) + at);
+        entry->d_type = DT_UNKNOWN;
+        at += entry->d_reclen;
+    }
+    return n;
+}
+extern "C" int __real_openat(int dirfd, const char* path, int flags, ...);
+extern "C" int __wrap_openat(int dirfd, const char* path, int flags, ...) {
+    va_list more;
+    va_start(more, flags);
+    mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(more, int)) : 0;
+    va_end(more);
+    if (!open_fails_path.empty() && path[0] != '/' && dirfd >= 0 && path_of(dirfd) + "/" + path == open_fails_path) {
+        errno = open_error;
+        return -1;
+    }
+    if (strikes("open", dirfd, path)) return -1;
+    return __real_openat(dirfd, path, flags, mode);
+}
+extern "C" int __real_open(const char* path, int flags, ...);
+extern "C" int __wrap_open(const char* path, int flags, ...) {
+    va_list more;
+    va_start(more, flags);
+    mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(more, int)) : 0;
+    va_end(more);
+    if (strikes("open", AT_FDCWD, path)) return -1;
+    return __real_open(path, flags, mode);
+}
+extern "C" int __real_fstatat(int dirfd, const char* path, struct stat* st, int flags);
+extern "C" int __wrap_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+    if (strikes("stat", dirfd, path)) return -1;
+    return __real_fstatat(dirfd, path, st, flags);
+}
+extern "C" int __real_stat(const char* path, struct stat* st);
+extern "C" int __wrap_stat(const char* path, struct stat* st) {
+    if (strikes("stat", AT_FDCWD, path)) return -1;
+    return __real_stat(path, st);
+}
+extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
+extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
+    if (strikes("read", fd, nullptr)) return -1;
+    if (!read_fails_on.empty() && path_of(fd) == read_fails_on && read_fails_after-- <= 0) {
+        errno = EIO;
+        return -1;
+    }
+    if (interruptions > 0 && path_of(fd) == interrupted_in) {
+        --interruptions;
+        errno = EINTR;
+        return -1;
+    }
+    return __real_read(fd, buffer, size);
+}
+extern "C" int __real_nanosleep(const timespec* pause, timespec* left);
+extern "C" int __wrap_nanosleep(const timespec* pause, timespec* left) {
+    pauses_ms.push_back(pause->tv_sec * 1000 + pause->tv_nsec / 1000000);
+    return __real_nanosleep(pause, left);
+}
+
+// The check run's set, which its main opens under this name: over the tree
+// and the databases of the test that runs it.
+std::string check_run_sysfs;
+std::vector<std::string> check_run_databases;
+NetworkAdapters* open_test_adapters(std::u16string& why) {
+    return open_network_adapters_at(check_run_sysfs, check_run_databases, why);
+}
+
+const char* const database =
+    "10ec  Realtek Semiconductor Co., Ltd.\n"
+    "\tc821  RTL8821CE 802.11ac PCIe Wireless Network Adapter\n"
+    "8086  Intel Corporation\n"
+    "\t06f0  Comet Lake PCH CNVi WiFi\n"
+    "\t\t8086 02a4  Wireless-AC 9462\n"
+    "\t15bc  Ethernet Connection (7) I219-V\n"
+    "C 02  Network controller\n";
+const std::string classes = "C 02  Network controller\n";
+
+Attributes adapter(const std::string& cls, const std::string& vendor, const std::string& device,
+                   const std::string& subvendor, const std::string& subdevice) {
+    Attributes a;
+    const std::pair<const char*, std::string> all[] = {{"class", cls}, {"vendor", vendor}, {"device", device},
+        {"subsystem_vendor", subvendor}, {"subsystem_device", subdevice}};
+    for (const auto& [name, value] : all) {
+        if (value != "-") a[name] = value;
+    }
+    return a;
+}
+
+const std::string i219 = "Intel Corporation Ethernet Connection (7) I219-V";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+

@@ -1,0 +1,110 @@
+// What the Linux tests share: system calls that fail where a test says, a
+// fake sysfs tree and database in a folder of the test's own, and the check
+// run's set opened over them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "adapter_enum_linux.h"
+#include "text.h"
+
+namespace fs = std::filesystem;
+
+// getdents64, open and openat, read, fstatat and stat, and nanosleep, with a
+// failure on demand: the tests link with --wrap.
+extern int listing_fails_after;    // calls that succeed before one fails; -1: none fails
+extern std::string listing_fails_in;  // or: listing this folder fails
+extern std::string read_fails_on;     // reads of this file fail with EIO...
+extern int read_fails_after;          // ...after this many have succeeded
+extern std::string interrupted_in;    // reads and listings of this file or folder are interrupted (EINTR)...
+extern int interruptions;             // ...this many times in all
+extern std::string counted_in;        // the listings of this folder are counted
+extern int listings_counted;
+extern std::string open_fails_path;  // opening this path fails...
+extern int open_error;               // ...with this error (ENOENT: as if it were gone)
+extern bool untyped;                 // listings give no entry types, as some file systems do
+extern std::vector<long> pauses_ms;  // the pauses between readings of the listing
+
+// One fault put at one place: a call ("open" for open and openat, "read",
+// "list" for getdents64, "stat" for fstatat and stat) on a path fails with
+// an error, the first time or every time.
+struct InjectedFault {
+    std::string call, path;
+    int error = 0;
+    bool always = false;
+    int hits = 0;
+};
+extern InjectedFault injected;
+
+// The tree and the databases over which the check run's main opens its set.
+extern std::string check_run_sysfs;
+extern std::vector<std::string> check_run_databases;
+
+extern const char* const database;
+extern const std::string classes;
+extern const std::string i219;
+
+using Attributes = std::map<std::string, std::string>;
+
+// A function's attributes; a value given as "-" is left out.
+Attributes adapter(const std::string& cls, const std::string& vendor, const std::string& device,
+                   const std::string& subvendor = "0x17aa\n", const std::string& subdevice = "0x2292\n");
+
+std::string read_file(const fs::path& path);
+
+class LinuxLayer : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "adapter_check_XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        // As the program's paths name it, and as its descriptors do.
+        top = fs::canonical(templ);
+        root = top / "sys";
+        fs::create_directories(root / "bus" / "pci" / "devices");
+        fs::create_directories(root / "devices" / "pci0000:00");
+        write(top / "pci.ids", database);
+        use({(top / "pci.ids").string()});
+    }
+    void TearDown() override { fs::remove_all(top); }
+    void reset() {
+        TearDown();
+        SetUp();
+    }
+
+    static void write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    void use(const std::vector<std::string>& paths) { databases = paths; }
+
+    fs::path dir_of(const std::string& name) const { return root / "devices" / "pci0000:00" / name; }
+
+    // A device directory, linked from the bus as sysfs does.
+    void add(const std::string& name, const Attributes& attributes) {
+        fs::path dir = dir_of(name);
+        fs::create_directories(dir);
+        for (const auto& [attribute, value] : attributes) write(dir / attribute, value);
+        fs::create_directory_symlink("../../../devices/pci0000:00/" + name,
+                                     root / "bus" / "pci" / "devices" / name);
+    }
+
+    // Every adapter's description, or "unreadable"; "no set" when the listing fails.
+    std::vector<std::string> members() const {
+        std::vector<LinuxAdapter> adapters;
+        std::u16string why;
+        if (!read_network_adapters(root.string(), databases, adapters, why)) return {"no set"};
+        std::vector<std::string> out;
+        for (const LinuxAdapter& a : adapters) out.push_back(a.readable ? utf8_from_utf16(a.description) : "unreadable");
+        return out;
+    }
+
+    fs::path top, root;
+    std::vector<std::string> databases;
+};
+

@@ -1,0 +1,119 @@
+// The reading of the database's lines, in pieces of every size and with both
+// ways of finding line feeds, against a plain split of the same text.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pci_ids_lines.h"
+
+namespace {
+
+int file_of(const std::string& text) {
+    int fd = memfd_create("lines", MFD_CLOEXEC);
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+struct Read {
+    LinesEnd end;
+    std::uint64_t line;
+    std::vector<std::string> lines;
+    bool operator==(const Read& o) const { return end == o.end && line == o.line && lines == o.lines; }
+};
+
+// Every line the reader gives, each of whose 16 bytes is read; it stops
+// taking at line `stop_at`.
+template <LineEnds ends>
+Read read_all(const std::string& text, std::size_t piece, std::uint64_t stop_at = 0) {
+    int fd = file_of(text);
+    Read got{LinesEnd::whole, 0, {}};
+    int error = 0;
+    unsigned sum = 0;
+    got.end = read_lines<ends>(
+        fd, piece,
+        [&](std::uint64_t number, const char* p, std::size_t length) {
+            EXPECT_EQ(number, got.lines.size() + 1);
+            for (int i = 0; i < 16; ++i) sum += static_cast<unsigned char>(p[i]);
+            got.lines.emplace_back(p, length);
+            return number != stop_at;
+        },
+        got.line, error);
+    close(fd);
+    return got;
+}
+
+// The plain split: every line before a NUL byte, a line too long, or the
+// line the taker stops at; the last one needs no line feed.
+Read split(const std::string& text, std::uint64_t stop_at = 0) {
+    Read r{LinesEnd::whole, 0, {}};
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t feed = text.find('\n', start);
+        std::size_t end = feed == std::string::npos ? text.size() : feed;
+        std::size_t nul = text.find('\0', start);
+        std::uint64_t number = r.lines.size() + 1;
+        if (nul < end) return {LinesEnd::nul_byte, number, r.lines};
+        if (end - start > pci_ids_max_line) return {LinesEnd::too_long, number, r.lines};
+        r.lines.push_back(text.substr(start, end - start));
+        r.line = number;
+        if (number == stop_at) return {LinesEnd::stopped, number, r.lines};
+        start = end + 1;
+    }
+    return r;
+}
+
+TEST(PciIdsLines, EveryLineInPiecesOfEverySizeAsAPlainSplit) {
+    std::string base;
+    for (int n = 0; n < 300; ++n) base += std::string(static_cast<std::size_t>(n * 37 % 90), 'a' + n % 26) + "\n";
+    std::vector<std::pair<std::string, std::string>> texts = {
+        {"lines", base},
+        {"no last line feed", base + "last"},
+        {"empty", ""},
+        {"empty lines", "\n\n\n"},
+        {"the longest line", base + std::string(pci_ids_max_line, 'x') + "\n" + base},
+        {"the longest last line", base + std::string(pci_ids_max_line, 'x')},
+        {"a line too long", base + std::string(pci_ids_max_line + 1, 'x') + "\n" + base},
+        {"a last line too long", base + std::string(pci_ids_max_line + 1, 'x')},
+        {"a line of 64 KiB", base + std::string(65536, 'x') + "\n"},
+    };
+    for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{63}, std::size_t{64}, base.size() - 1,
+                           base.size() / 2}) {
+        std::string nul = base;
+        nul[at] = '\0';
+        texts.emplace_back("a NUL byte at " + std::to_string(at), nul);
+    }
+    for (const auto& [what, text] : texts) {
+        Read expected = split(text);
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, pci_ids_piece}) {
+            EXPECT_EQ(read_all<LineEnds::vector>(text, piece), expected) << what << " in pieces of " << piece;
+            EXPECT_EQ(read_all<LineEnds::plain>(text, piece), expected) << what << " in pieces of " << piece;
+        }
+    }
+    // A taker that stops, at the first line, inside, and at the last.
+    for (std::uint64_t stop : {std::uint64_t{1}, std::uint64_t{150}, std::uint64_t{300}}) {
+        EXPECT_EQ(read_all<LineEnds::vector>(base, 100, stop), split(base, stop)) << stop;
+        EXPECT_EQ(read_all<LineEnds::plain>(base, 100, stop), split(base, stop)) << stop;
+    }
+}
+
+// A read that fails ends the reading, with its error, for the file as a whole.
+TEST(PciIdsLines, AReadThatFailsEndsTheReading) {
+    int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    std::uint64_t line = 7;
+    int error = 0;
+    auto take = [](std::uint64_t, const char*, std::size_t) { return true; };
+    EXPECT_EQ(read_lines<line_ends>(folder, pci_ids_piece, take, line, error), LinesEnd::read_failed);
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_EQ(line, 0u);
+    close(folder);
+}
+
+}  // namespace
