@@ -1,3 +1,5 @@
+// The blacklist: its built-in entries, the PCI IDs of their known variants,
+// the rules by which an adapter matches, and its listing in the trace.
 #include "blacklist.h"
 
 #include <algorithm>

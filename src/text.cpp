@@ -1,3 +1,5 @@
+// Text helpers: hex digits written, decimal numbers, bytes made printable,
+// and UTF-8 to UTF-16 and back.
 #include "text.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// A device's description from its database names: vendor, device and
+// subsystem, or the IDs where the database has no name.
 #include "pci_names.h"
 
 #include "text.h"

@@ -1,4 +1,4 @@
-// A device's description in the forms lspci shows, from its database names.
+// A device's description from its database names, in the forms lspci shows.
 #pragma once
 
 #include <string>
