@@ -32,6 +32,9 @@ from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PRODUCT = ["src", "platform/linux", "platform/windows"]
+# The unit tests that take seconds: run after the others, which kill most mutants sooner.
+SLOW_TESTS = ":".join(["*EveryByteAtEveryPlace*", "*DamagedRealLines*", "*StayLinear*", "*TheBoundsHold*",
+                       "*EveryFaultOfEveryPlace*", "*TreeShapes*"])
 # Compiled only into Windows builds: their mutants need the Wine suite.
 WINDOWS_ONLY = {"platform/windows/standard_output.cpp", "platform/windows/console_text.h"}
 
@@ -214,15 +217,18 @@ class Worker:
 
     def suite(self, build, windows, path):
         """0 when every test passes: the unit tests of the file first, then the other unit tests, as
-        they are quickest; a loop made endless is stopped by the time bound."""
+        they are quickest, each binary's quick tests before its slow ones; a loop made endless is
+        stopped by the time bound."""
         if not windows:
             units = ["tests/linux_tests", "tests/program_tests"]
             if not path.startswith("platform/linux/"):
                 units.reverse()
-            for unit in units:
-                if run([os.path.join(build, unit), "--gtest_brief=1", "--gtest_fail_fast"], build, 90) != 0:
-                    return 1
-        if run(["ctest", "--test-dir", build, "-j2", "--timeout", "120"], build, 900) == 0:
+            for tests in ("-" + SLOW_TESTS, SLOW_TESTS):
+                for unit in units:
+                    if run([os.path.join(build, unit), "--gtest_brief=1", "--gtest_fail_fast",
+                            "--gtest_filter=" + tests], build, 90) != 0:
+                        return 1
+        if run(["ctest", "--test-dir", build, "-j4", "--timeout", "120"], build, 900) == 0:
             return 0
         # Once more, the tests that failed: a failure that does not come again was no mutant's doing.
         return run(["ctest", "--test-dir", build, "--rerun-failed", "--timeout", "120"], build, 900)

@@ -461,6 +461,13 @@ TEST(PciIds, LineFormat) {
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0003  A\n\t\t17aa 0001  B\n\t\t17aa 0002  C\n\t\t17aa 0002  D\n"
          "\t\t17aa 0001  E\n" + classes,
          "pci.ids:6: subsystem 17aa 0002 of 10ec:c821 listed twice"},
+        {"subsystems listed twice out of order, the block ended by a device line",
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0003  A\n\t\t17aa 0001  B\n\t\t17aa 0003  C\n\tc822  Next\n" + classes,
+         "pci.ids:5: subsystem 17aa 0003 of 10ec:c821 listed twice"},
+        {"subsystems listed twice out of order, the block ended by a vendor line",
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0003  A\n\t\t17aa 0001  B\n\t\t17aa 0003  C\n1af4  Red Hat\n" +
+             classes,
+         "pci.ids:5: subsystem 17aa 0003 of 10ec:c821 listed twice"},
         {"subsystem listed twice in a needed block",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n" + classes, "pci.ids:4: subsystem 17aa 0001 of 10ec:c821 listed twice"},
         {"vendor 0000 first", "0000  Zero\n" + whole, "Realtek RTL8821CE"},
