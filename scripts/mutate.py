@@ -215,23 +215,26 @@ class Worker:
             subprocess.run(["cmake", "--build", self.windows, "-j4"], check=True, stdout=subprocess.DEVNULL)
             self.windows_ready = True
 
-    def suite(self, build, windows, path):
-        """0 when every test passes: the unit tests of the file first, then the other unit tests, as
-        they are quickest, each binary's quick tests before its slow ones; a loop made endless is
-        stopped by the time bound."""
-        if not windows:
-            units = ["tests/linux_tests", "tests/program_tests"]
-            if not path.startswith("platform/linux/"):
-                units.reverse()
-            for tests in ("-" + SLOW_TESTS, SLOW_TESTS):
-                for unit in units:
-                    if run([os.path.join(build, unit), "--gtest_brief=1", "--gtest_fail_fast",
-                            "--gtest_filter=" + tests], build, 90) != 0:
-                        return 1
+    def units_pass(self, build, path):
+        """Whether the unit tests pass: those of the file first, then the others, as they are
+        quickest, each binary's quick tests before its slow ones; a loop made endless is stopped by
+        the time bound."""
+        units = ["tests/linux_tests", "tests/program_tests"]
+        if not path.startswith("platform/linux/"):
+            units.reverse()
+        for tests in ("-" + SLOW_TESTS, SLOW_TESTS):
+            for unit in units:
+                if run([os.path.join(build, unit), "--gtest_brief=1", "--gtest_fail_fast",
+                        "--gtest_filter=" + tests], build, 90) != 0:
+                    return False
+        return True
+
+    def all_pass(self, build):
+        """Whether every test passes; the tests that failed run once more, as a failure that does not
+        come again was no mutant's doing."""
         if run(["ctest", "--test-dir", build, "-j4", "--timeout", "120"], build, 900) == 0:
-            return 0
-        # Once more, the tests that failed: a failure that does not come again was no mutant's doing.
-        return run(["ctest", "--test-dir", build, "--rerun-failed", "--timeout", "120"], build, 900)
+            return True
+        return run(["ctest", "--test-dir", build, "--rerun-failed", "--timeout", "120"], build, 900) == 0
 
     def test(self, mutant, original_lines):
         path, number, _, _, mutated = mutant
@@ -245,9 +248,16 @@ class Worker:
         with open(target, "w") as f:
             f.write("\n".join(lines))
         try:
+            # The unit tests first, built alone: most mutants fail there.
+            if not windows:
+                units = ["--target", "linux_tests", "--target", "program_tests"]
+                if run(["cmake", "--build", build, "-j4"] + units, build, 600) != 0:
+                    return "no build"
+                if not self.units_pass(build, path):
+                    return "killed"
             if run(["cmake", "--build", build, "-j4"], build, 600) != 0:
                 return "no build"
-            return "killed" if self.suite(build, windows, path) != 0 else "survived"
+            return "survived" if self.all_pass(build) else "killed"
         finally:
             with open(target, "w") as f:
                 f.write("\n".join(original_lines))
@@ -255,7 +265,7 @@ class Worker:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--count", type=int, default=800, help="mutants in all (default 800)")
+    parser.add_argument("--count", type=int, default=600, help="mutants in all (default 600)")
     parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1),
                         help="workers (default: the processors, 8 at most)")
     parser.add_argument("--seed", type=int, default=1, help="of the sample (default 1)")
