@@ -9,6 +9,12 @@ half an hour.
   scripts/mutate.py [--count N] [--jobs J] [--seed S] [--out FILE] [--file PATH]...
   scripts/mutate.py --survivors TABLE [--jobs J] [--out FILE]   (the survivors of a table, again)
 
+A change that no test can notice, since it changes no output and no exit
+status (a buffer made larger, a bound of retries made another, a quick test
+of a line's shape made stricter, so that the full test takes the line), is
+listed in scripts/equivalent-mutants.tsv with the reason: it stands apart
+in the table and out of the score, which counts the others.
+
 Each worker has a copy of the tree and its own builds: an optimised build
 with every Linux test, under AddressSanitizer and UndefinedBehaviorSanitizer,
 and, for the code that only Windows builds compile, the Windows cross build
@@ -31,6 +37,7 @@ import threading
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EQUIVALENTS = os.path.join(ROOT, "scripts", "equivalent-mutants.tsv")
 PRODUCT = ["src", "platform/linux", "platform/windows"]
 # The unit tests that take seconds: run after the others, which kill most mutants sooner.
 SLOW_TESTS = ":".join(["*EveryByteAtEveryPlace*", "*DamagedRealLines*", "*StayLinear*", "*TheBoundsHold*",
@@ -183,6 +190,18 @@ def mutants_of(path):
     return lines, found
 
 
+def equivalents():
+    """(file, change, line, becomes) of the mutants that change nothing a test can see, with why."""
+    known = {}
+    if os.path.exists(EQUIVALENTS):
+        with open(EQUIVALENTS) as f:
+            for row in f.read().split("\n"):
+                cells = row.split("\t")
+                if len(cells) == 5 and not row.startswith("#"):
+                    known[tuple(cells[:4])] = cells[4]
+    return known
+
+
 def run(cmd, cwd, timeout):
     try:
         return subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -199,8 +218,10 @@ class Worker:
         self.windows = os.path.join(self.tree, "build", "windows")
         self.windows_ready = False
         # Under the sanitizers, as the tests run them: a mutant that reads past a buffer is caught so too.
-        sanitize = "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-        subprocess.run(["cmake", "-S", self.tree, "-B", self.linux, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+        # Optimised a little, without debugging information: a mutant of a header is compiled into
+        # many test files.
+        sanitize = "-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+        subprocess.run(["cmake", "-S", self.tree, "-B", self.linux, "-DCMAKE_BUILD_TYPE=None",
                         "-DBUILD_TESTING=ON", "-DADAPTER_CHECK_REQUIRE_ALL_TESTS=ON", "-DADAPTER_CHECK_STATIC=OFF",
                         "-DCMAKE_CXX_FLAGS=" + sanitize, "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"],
                        check=True, stdout=subprocess.DEVNULL)
@@ -331,27 +352,42 @@ def main():
     finally:
         shutil.rmtree(base, ignore_errors=True)
 
+    known = equivalents()
+    why = {}
+    for i, (path, number, name, line, mutated) in enumerate(chosen):
+        key = (path, name, line.strip(), mutated.strip())
+        if results[i] == "survived" and key in known:
+            results[i] = "equivalent"
+            why[i] = known[key]
+
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
     with open(args.out, "w") as out:
-        out.write("| file | mutants | built | killed | survived | killed of built |\n|---|---|---|---|---|---|\n")
-        for path in files:
-            mine = [r for m, r in zip(chosen, results) if m[0] == path]
+        out.write("| file | mutants | built | equivalent | killed | survived | killed of the others |\n"
+                  "|---|---|---|---|---|---|---|\n")
+        for path in files + [None]:
+            mine = [r for m, r in zip(chosen, results) if path is None or m[0] == path]
             built = [r for r in mine if r != "no build"]
-            killed = built.count("killed")
-            out.write("| %s | %d | %d | %d | %d | %s |\n" % (path, len(mine), len(built), killed, len(built) - killed,
-                                                           "%.1f %%" % (100.0 * killed / len(built)) if built else "-"))
-        built = [r for r in results if r != "no build"]
-        killed = built.count("killed")
-        out.write("| all | %d | %d | %d | %d | %.1f %% |\n\n" % (len(results), len(built), killed, len(built) - killed,
-                                                              100.0 * killed / max(len(built), 1)))
-        out.write("Survivors:\n\n| file:line | change | line | becomes |\n|---|---|---|---|\n")
+            others = [r for r in built if r != "equivalent"]
+            killed = others.count("killed")
+            out.write("| %s | %d | %d | %d | %d | %d | %s |\n" % (
+                path or "all", len(mine), len(built), len(built) - len(others), killed, len(others) - killed,
+                "%.1f %%" % (100.0 * killed / len(others)) if others else "-"))
+        out.write("\n")
+        out.write("Equivalent:\n\n| file:line | change | line | becomes | why |\n|---|---|---|---|---|\n")
+        for i, (path, number, name, line, mutated) in enumerate(chosen):
+            if results[i] == "equivalent":
+                out.write("| %s:%d | %s | `%s` | `%s` | %s |\n" % (path, number, name, line.strip().replace("|", "\\|"),
+                                                                  mutated.strip().replace("|", "\\|"), why[i]))
+        out.write("\nSurvivors:\n\n| file:line | change | line | becomes |\n|---|---|---|---|\n")
         for (path, number, name, line, mutated), result in zip(chosen, results):
             if result == "survived":
                 out.write("| %s:%d | %s | `%s` | `%s` |\n" % (path, number, name, line.strip().replace("|", "\\|"),
                                                              mutated.strip().replace("|", "\\|")))
     built = [r for r in results if r != "no build"]
-    print("score: %d of %d built mutants killed, %.1f %%" % (built.count("killed"), len(built),
-                                                            100.0 * built.count("killed") / max(len(built), 1)))
+    others = [r for r in built if r != "equivalent"]
+    print("score: %d of %d built mutants killed, %.1f %%; %d equivalent, listed with why, not counted"
+          % (others.count("killed"), len(others), 100.0 * others.count("killed") / max(len(others), 1),
+             len(built) - len(others)))
     for (path, number, name, line, mutated), result in zip(chosen, results):
         if result == "survived":
             print("survived: %s:%d %s: %s  ->  %s" % (path, number, name, line.strip(), mutated.strip()))
