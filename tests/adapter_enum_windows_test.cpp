@@ -274,12 +274,23 @@ TEST(WindowsHardwareIds, ALongListIsReadAtItsOwnSize) {
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }
-    // One unit more than the bound: fails closed, however clean it would read.
+    // One unit more than the bound, or one byte: fails closed, however clean it would read.
     std::u16string past = long_list(i219, u"229217AA", 32769);
     ASSERT_EQ(past.size(), 32769u);
-    Outcome run = run_check({"/v"}, adapters({named(u"Network adapter", past), named(u"Intel(R) Wireless-AC 9462")}));
-    EXPECT_EQ(run.output, listing + ids_failed + "0");
-    expect_clean_use_of_the_api(fake_setup);
+    FakeAdapter odd = named(u"Network adapter", past);
+    odd.hardware_ids.bytes = 65537;
+    FakeAdapter changing = named(u"Network adapter", long_list(i219, u"229217AA", 2000));
+    changing.hardware_ids.later = long_list(i219, u"229217AA", 2500);
+    const std::pair<const char*, FakeAdapter> refused[] = {
+        {"a unit past the bound", named(u"Network adapter", past)},
+        {"a byte past the bound", odd},
+        {"a list that grows between its reads", changing},
+    };
+    for (const auto& [what, adapter] : refused) {
+        Outcome run = run_check({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
+        EXPECT_EQ(run.output, listing + ids_failed + "0") << what;
+        expect_clean_use_of_the_api(fake_setup);
+    }
 }
 
 // Cards without a driver: Windows files them under Other devices, or under no
@@ -373,6 +384,10 @@ TEST(WindowsWithoutDriver, NetworkControllersWithoutADriverAreExamined) {
         EXPECT_EQ(run.output, listing + c.output) << c.name;
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(c.setup);
+        // The network class's set is asked for its members once each, and once for its end.
+        if (!c.setup.open_fails && !c.setup.all_classes_open_fails) {
+            EXPECT_EQ(fake_setup.indices.size(), c.setup.adapters.size() + 1) << c.name;
+        }
         // Only a network controller without a driver is read in the set of
         // every class, and its IDs before its description.
         std::vector<const FakeAdapter*> all = all_classes(c.setup);

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "pci_ids_grammar.h"
@@ -124,6 +126,25 @@ TEST(PciIdsGrammar, QuickShapesAreTheFullShapesWithANameOfTwoBytes) {
             }
         }
     }
+}
+
+// A line is told from its own bytes alone: each shape and each of its
+// beginnings, and lines of one byte of every value, each in a buffer of its
+// exact size, so that a read past its end would be caught.
+TEST(PciIdsGrammar, ALineIsToldFromItsOwnBytes) {
+    std::vector<std::string> lines = {"8a0F  Vendor name", "\tB1c9  Device name", "\t\t17aA 2d9F  Subsystem name",
+                                      "C 0d  Class name",  "\t8E  Subclass name", "\t\tf1  Interface name",
+                                      "S 8086  Generic",   "S 8086",               "X reserved"};
+    for (std::size_t count = lines.size(), i = 0; i < count; ++i) {
+        for (std::size_t length = 0; length < lines[i].size(); ++length) lines.push_back(lines[i].substr(0, length));
+    }
+    for (int byte = 1; byte < 256; ++byte) lines.emplace_back(1, static_cast<char>(byte));
+    for (const std::string& line : lines) {
+        std::unique_ptr<char[]> exact(new char[line.size()]);
+        std::memcpy(exact.get(), line.data(), line.size());
+        EXPECT_EQ(classify_pci_ids_line({exact.get(), line.size()}).kind, classify_pci_ids_line(line).kind) << line;
+    }
+    EXPECT_EQ(classify_pci_ids_line("R").kind, PciLineKind::bad) << "a letter without its blank opens no block";
 }
 
 }  // namespace

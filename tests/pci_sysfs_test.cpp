@@ -248,7 +248,7 @@ TEST_F(LinuxLayer, AnEntryThatCannotBeClassifiedFailsTheOpen) {
     const std::pair<const char*, std::string> classes[] = {
         {"short", "0x0280\n"}, {"long", "0x02800000\n"}, {"not hex", "0x02800g\n"},
         {"empty", ""}, {"no 0x", "028000\n"}, {"two newlines", "0x028000\n\n"},
-        {"1x for 0x", "1x028000\n"}, {"missing", "-"},
+        {"1x for 0x", "1x028000\n"}, {"missing", "-"}, {"NUL bytes for digits", std::string("0x0280\0\0\n", 9)},
     };
     for (const auto& [why, cls] : classes) {
         reset();

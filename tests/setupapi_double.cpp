@@ -139,7 +139,8 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
         SetLastError(property.error);
         return FALSE;
     }
-    std::size_t bytes = std::min(property.bytes, property.data.size() * sizeof(char16_t));
+    const std::u16string& data = property.reads++ > 0 && !property.later.empty() ? property.later : property.data;
+    std::size_t bytes = std::min(property.bytes, data.size() * sizeof(char16_t));
     if (PropertyRegDataType != nullptr) *PropertyRegDataType = property.type;
     if (RequiredSize != nullptr) *RequiredSize = static_cast<DWORD>(bytes);
     if (bytes > PropertyBufferSize) {
@@ -147,7 +148,7 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
         return FALSE;
     }
     // Only the stored bytes are written: the rest of the buffer is left as it was.
-    std::memcpy(PropertyBuffer, property.data.data(), bytes);
+    std::memcpy(PropertyBuffer, data.data(), bytes);
     return TRUE;
 }
 

@@ -15,6 +15,8 @@ struct FakeProperty {
     DWORD type = REG_SZ;
     DWORD error = ERROR_SUCCESS;  // reading it fails with this
     std::size_t bytes = std::u16string::npos;  // fewer stored bytes than data has (odd: half a unit)
+    std::u16string later = {};  // where not empty: the data from the second read on, as a list that changes
+    mutable int reads = 0;
 };
 
 // A device's setup class: a card without a driver is of Other devices

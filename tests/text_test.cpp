@@ -39,6 +39,8 @@ TEST(Utf8, DecodesEveryValidFormAndRefusesTheRest) {
         {"\xe0\xa0\x80\xed\x9f\xbf", u"\u0800\ud7ff"},      // three bytes, below the surrogates
         {"\xee\x80\x80\xef\xbf\xbf", u"\ue000\uffff"},      // and above them
         {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", u"\U00010000\U0010ffff"},
+        // every lead byte of four: planes 1 to 16
+        {"\xf1\x80\x80\x80\xf2\x90\x80\x81\xf3\xbf\xbf\xbf", u"\U00040000\U00090001\U000fffff"},
         {"R\xc3\xa9" "altek \xe2\x82\xac", u"R\u00e9altek \u20ac"},
     };
     for (const auto& [utf8, utf16] : valid) {
@@ -72,6 +74,7 @@ TEST(Hex, ReadsWholeFieldsInEitherCaseAndWritesFourDigits) {
         {"0", 0}, {"9", 9}, {"a", 10}, {"F", 15}, {"8086", 0x8086}, {"aBcD", 0xabcd},
         {"ffffffff", 0xffffffff}, {"0123456789", -1}, {"", -1}, {"g", -1}, {"12 4", -1},
         {"0x12", -1}, {"-1", -1}, {"\xe9", -1}, {"/", -1}, {":", -1}, {"@", -1}, {"G", -1}, {"`", -1},
+        {std::string("1\0", 2), -1}, {std::string(1, '\0'), -1},
     };
     for (const auto& [digits, expected] : cases) {
         std::uint32_t value = 7;
