@@ -82,6 +82,8 @@ TEST(PciIdsLines, EveryLineInPiecesOfEverySizeAsAPlainSplit) {
         {"a line too long", base + std::string(pci_ids_max_line + 1, 'x') + "\n" + base},
         {"a last line too long", base + std::string(pci_ids_max_line + 1, 'x')},
         {"a line of 64 KiB", base + std::string(65536, 'x') + "\n"},
+        {"a line too long, then a NUL byte", base + std::string(pci_ids_max_line + 1, 'x') + "\nab\n" +
+                                                 std::string("c\0d\n", 4)},
     };
     for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{63}, std::size_t{64}, base.size() - 1,
                            base.size() / 2}) {
