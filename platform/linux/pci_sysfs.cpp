@@ -80,23 +80,24 @@ bool fail(Walk& walk, std::u16string why, Cause cause) {
 // a device that never ends.
 bool read_attribute(int fd, const std::string& folder, const char* name, unsigned char type, std::size_t digits,
                     std::uint32_t& value, Failure& failure) {
-    const std::string path = folder + "/" + name;
-    if (type == missing) return fail(failure, failure_line(path, ENOENT), Cause::gone);
-    if (int error = entry_type(fd, name, type)) return fail(failure, failure_line(path, error), cause_of(error));
-    if (type != DT_REG) return fail(failure, failure_line(path, trace_text::not_regular_file), Cause::damage);
+    // Its path is made only for a failure's line: a walk reads thousands.
+    auto path = [&] { return folder + "/" + name; };
+    if (type == missing) return fail(failure, failure_line(path(), ENOENT), Cause::gone);
+    if (int error = entry_type(fd, name, type)) return fail(failure, failure_line(path(), error), cause_of(error));
+    if (type != DT_REG) return fail(failure, failure_line(path(), trace_text::not_regular_file), Cause::damage);
     int file = again_if_interrupted([&] { return ::openat(fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW); });
     if (file < 0) {
         int error = errno;
-        return fail(failure, failure_line(path, error), cause_of(error));
+        return fail(failure, failure_line(path(), error), cause_of(error));
     }
     char buffer[16];
     ssize_t n = again_if_interrupted([&] { return ::read(file, buffer, sizeof buffer); });
     int error = errno;
     ::close(file);
-    if (n < 0) return fail(failure, failure_line(path, error), cause_of(error));
+    if (n < 0) return fail(failure, failure_line(path(), error), cause_of(error));
     // A longer value fills the buffer, and is no value of this shape either.
     if (!parse_hex_attribute({buffer, static_cast<std::size_t>(n)}, digits, value)) {
-        return fail(failure, failure_line(path, format_line(trace_text::not_hex, {decimal(digits)})), Cause::damage);
+        return fail(failure, failure_line(path(), format_line(trace_text::not_hex, {decimal(digits)})), Cause::damage);
     }
     return true;
 }
@@ -141,7 +142,9 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
     int error = 0;
     for_each_entry(listing, [&](std::string_view name, unsigned char type) {
         std::uint64_t key = no_address;
-        if (parse_pci_address(name, key) || name.compare(0, 3, "pci") == 0) {
+        // Only a folder, or an entry of a type not told yet, may be one to enter.
+        if ((type == DT_DIR || type == DT_UNKNOWN) &&
+            (parse_pci_address(name, key) || name.compare(0, 3, "pci") == 0)) {
             std::string entry(name);
             if (int e = entry_type(fd, entry.c_str(), type)) {
                 // One that is gone is not there to read.
