@@ -167,6 +167,38 @@ TEST_F(LinuxLayer, AFolderGoneWhenItIsOpenedIsNotThere) {
     EXPECT_EQ(got, std::vector<std::string>{i219});
 }
 
+// A gone folder ends nothing but itself: a function after it in the listing,
+// one that the bus does not list, still fails the open.
+TEST_F(LinuxLayer, AFolderGoneWhenItIsOpenedLeavesItsSiblingsRead) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    fs::path parent = dir_of("0000:00:1c.0");
+    for (const char* name : {"0000:01:00.0", "0000:01:00.1"}) fs::create_directories(parent / name);
+    // The listing's own order: the first is gone, the last is a function.
+    std::vector<fs::path> listed;
+    for (const auto& entry : fs::directory_iterator(parent)) listed.push_back(entry.path());
+    ASSERT_EQ(listed.size(), 2u);
+    write(listed.back() / "class", "0x020000\n");
+    open_fails_path = listed.front().string();
+    std::vector<std::string> got = members();
+    open_fails_path.clear();
+    EXPECT_EQ(got, std::vector<std::string>{"no set"});
+}
+
+// An entry gone when its type is asked for is a tree that moves: it is read again.
+TEST_F(LinuxLayer, AnEntryGoneWhenItsTypeIsAskedIsReadAgain) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    untyped = true;
+    injected = {"stat", dir_of("0000:00:1f.6").string(), ENOENT, false, 0};
+    pauses_ms.clear();
+    std::vector<std::string> got = members();
+    untyped = false;
+    int hits = injected.hits;
+    injected = {};
+    EXPECT_EQ(got, std::vector<std::string>{i219});
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(pauses_ms, std::vector<long>{1});
+}
+
 // "No PCI bus" is an empty set only where the device tree has no PCI either.
 TEST_F(LinuxLayer, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
     EXPECT_EQ(members(), std::vector<std::string>{}) << "an empty bus, empty roots";
@@ -429,3 +461,18 @@ TEST_F(LinuxLayer, ListingEnds) {
 }
 
 }  // namespace
+
+// The bus list and the device tree are opened only as folders: a FIFO in
+// their place would block the open.
+TEST_F(LinuxLayer, AFifoInPlaceOfAFolderOfTheTreeFailsTheOpen) {
+    for (const char* place : {"bus/pci/devices", "devices"}) {
+        reset();
+        add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+        fs::path folder = root / place;
+        fs::remove_all(folder);
+        ASSERT_EQ(mkfifo(folder.c_str(), 0600), 0);
+        EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] {
+            if (members() != std::vector<std::string>{"no set"}) _exit(1);
+        })) << folder;
+    }
+}
