@@ -274,6 +274,12 @@ TEST(WindowsHardwareIds, ALongListIsReadAtItsOwnSize) {
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }
+    // An odd size is read at its own size too, its last half unit cleared, as a short list is.
+    FakeAdapter odd_long = named(u"Network adapter", long_list(realtek, u"304A1A3B", 2000));
+    odd_long.hardware_ids.bytes = 2000 * 2 - 1;
+    Outcome odd_run = run_check({"/v"}, adapters({odd_long}));
+    EXPECT_EQ(odd_run.output, listing + "#1: Network adapter\n" + by_ids_realtek);
+    expect_clean_use_of_the_api(fake_setup);
     // One unit more than the bound, or one byte: fails closed, however clean it would read.
     std::u16string past = long_list(i219, u"229217AA", 32769);
     ASSERT_EQ(past.size(), 32769u);
@@ -429,6 +435,10 @@ TEST(WindowsHardwareIds, DamageBesideAWholeIdRefusesTheList) {
         {"no PCI\\ before VEN_", {whole, u"VEN_10EC&DEV_C821&SUBSYS_304A1A3B"}, false},
         {"no bus before the backslash", {whole, u"\\VEN_10EC&DEV_C821"}, false},
         {"DEV_ without VEN_", {whole, u"PCI\\DEV_C821&SUBSYS_304A1A3B"}, false},
+        {"a fifth digit of the device", {whole, id + u"0"}, false},
+        // A refused string gives no IDs, not those of vendor 0000.
+        {"no PCI\\ beside IDs of vendor 0000", {u"PCI\\VEN_0000&DEV_0000&SUBSYS_00000000", u"VEN_0000"}, false},
+        {"a letter after the device, then a subsystem", {id + u"X&SUBSYS_304A1A3B", whole}, false},
         {"a whole ID first", {whole, id}, true},
     };
     const std::u16string full = whole + u"&REV_00";
