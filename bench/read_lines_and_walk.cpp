@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "count_lines.h"
+
 namespace {
 
 // The first bytes of an attribute of the function at `folder`, or "".
@@ -26,18 +28,9 @@ std::string attribute(const std::string& folder, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : "/usr/share/misc/pci.ids";
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 2;
     static char chunk[32768];
-    unsigned long lines = 0;
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
-        const char* end = chunk + n;
-        for (const char* p = chunk; (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p) {
-            ++lines;
-        }
-    }
-    ::close(fd);
+    long lines = count_lines(argc > 1 ? argv[1] : "/usr/share/misc/pci.ids", chunk, sizeof chunk);
+    if (lines < 0) return 2;
     unsigned long adapters = 0;
     const std::string bus = "/sys/bus/pci/devices";
     if (DIR* dir = ::opendir(bus.c_str())) {
@@ -50,6 +43,6 @@ int main(int argc, char** argv) {
         }
         ::closedir(dir);
     }
-    std::printf("%lu %lu\n", lines, adapters);
+    std::printf("%ld %lu\n", lines, adapters);
     return 0;
 }

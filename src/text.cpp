@@ -25,10 +25,6 @@ void append_code_point(std::string& out, char32_t c) {
 bool is_high_surrogate(char32_t u) { return u >= 0xd800 && u <= 0xdbff; }
 bool is_low_surrogate(char32_t u) { return u >= 0xdc00 && u <= 0xdfff; }
 
-}  // namespace
-
-namespace {
-
 std::u16string hex4_of(std::uint16_t value, const char16_t* digits) {
     std::u16string text(4, u'0');
     for (int i = 3; i >= 0; --i, value = static_cast<std::uint16_t>(value >> 4)) {
