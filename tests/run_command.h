@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +17,21 @@ struct CommandResult {
     int status;  // the exit status, or -1 when the command did not exit
 };
 
-// A file of this test process's own, so that tests may run side by side.
+// A file of this test process's own, so that tests may run side by side. It
+// is removed when the process exits, so that none is left in the temporary
+// folder; a forked child that leaves by _exit removes nothing.
 inline std::string scratch(const std::string& name) {
-    return testing::TempDir() + "adapter_check_" + std::to_string(getpid()) + "_" + name;
+    static std::vector<std::string> made;
+    static const pid_t owner = getpid();
+    static const bool removed_at_exit = std::atexit([] {
+        if (getpid() == owner) {
+            for (const std::string& path : made) std::remove(path.c_str());
+        }
+    }) == 0;
+    static_cast<void>(removed_at_exit);
+    std::string path = testing::TempDir() + "adapter_check_" + std::to_string(getpid()) + "_" + name;
+    if (std::find(made.begin(), made.end(), path) == made.end()) made.push_back(path);
+    return path;
 }
 
 inline CommandResult run_command(const std::string& command) {
