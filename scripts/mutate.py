@@ -324,6 +324,8 @@ def main():
           flush=True)
 
     base = tempfile.mkdtemp(prefix="adapter_check_mutate_")
+    # What the tests of a mutant leave, as a killed one may, goes with the rest.
+    os.environ["TMPDIR"] = base
     workers = []
     try:
         with ThreadPoolExecutor(args.jobs) as pool:
