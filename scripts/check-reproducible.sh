@@ -3,8 +3,11 @@
 # folders, at different times, under different umasks and time zones: first
 # with scripts/release.sh, then as the README's rebuild says, word for word,
 # in a folder that holds the first release's SHA256SUMS and BUILDINFO as a
-# user holds the downloaded ones. Every release file, the MSI and BUILDINFO
-# included, must be byte for byte the same. Called by scripts/test.sh.
+# user holds the downloaded ones. The rebuild runs on a clock three days ahead
+# that runs at a fifth of its speed, and the MSI's tools start 1.5 s late
+# there, so that any step that reads the clock makes the two differ. Every
+# release file, the MSI and BUILDINFO included, must be byte for byte the
+# same. Called by scripts/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
@@ -15,17 +18,24 @@ git clone -q --no-hardlinks "$PWD" "$work/first"
 (cd "$work/first/dist" && sha256sum -- *) >"$work/first.sums"
 cat "$work/first.sums"
 [ "$(wc -l <"$work/first.sums")" -eq 7 ] || { echo "the release has not 7 files"; exit 1; }
-sleep 2
 
 # The README's rebuild, with this repository for <this repository>.
 block=$(sed -n '/^git clone <this repository>/,/^```/p' README.md | sed '$d')
 [ "$(printf '%s\n' "$block" | wc -l)" -eq 4 ] || { echo "the README's rebuild is not the four lines it was:"; echo "$block"; exit 1; }
 repo=$PWD
+# The MSI's tools, found first on PATH, each starting late: a clock that runs
+# under them shows it in the MSI.
+mkdir "$work/late"
+for tool in wixl msibuild; do
+  real=$(command -v "$tool") || { echo "$tool is not installed"; exit 1; }
+  printf '#!/bin/sh\nsleep 1.5\nexec %s "$@"\n' "$real" >"$work/late/$tool"
+  chmod +x "$work/late/$tool"
+done
 downloads=$work/second/elsewhere
 mkdir -p "$downloads"
 cp "$work/first/dist/SHA256SUMS" "$work/first/dist/BUILDINFO" "$downloads/"
-if ! (cd "$downloads" && umask 077 && TZ=Pacific/Kiritimati \
-      bash -euo pipefail -c "${block//<this repository>/$repo}") >"$work/rebuild.log" 2>&1; then
+if ! (cd "$downloads" && umask 077 && export TZ=Pacific/Kiritimati PATH=$work/late:$PATH &&
+      faketime -f '+3d x0.2' bash -euo pipefail -c "${block//<this repository>/$repo}") >"$work/rebuild.log" 2>&1; then
   cat "$work/rebuild.log"
   echo "the README's rebuild failed, or gave other files"
   exit 1
