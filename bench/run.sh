@@ -67,7 +67,12 @@ for n in 1 1000; do
   fake --tree "$trees/$n" -- sh -c "strace -f -c -o '$work/calls.tool.$n' '$tool' /v >/dev/null;
                                      strace -f -c -o '$work/calls.lspci.$n' lspci -nn >/dev/null" || true
 done
-calls() { awk '$NF == "total" { print $(NF - 2) ~ /^[0-9]+$/ ? $(NF - 2) : $(NF - 1) }' "$1"; }
+# The calls column of strace's total row, found by its header ("% time" is
+# two words there, one number below); the errors column may be left out.
+calls() {
+  awk '$1 == "%" && $2 == "time" { for (i = 3; i <= NF; i++) if ($i == "calls") column = i - 1 }
+       $NF == "total" { print $column }' "$1"
+}
 per_adapter() { awk -v a="$(calls "$work/calls.$1.1000")" -v b="$(calls "$work/calls.$1.1")" 'BEGIN { printf "%.1f", (a - b) / 999 }'; }
 tool_calls=$(per_adapter tool) lspci_calls=$(per_adapter lspci)
 echo

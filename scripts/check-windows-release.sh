@@ -23,16 +23,25 @@ stop_wine() { WINEPREFIX=$PWD/build/windows/wine-prefix "$(command -v wineserver
 trap 'stop_wine; rm -rf "$work"' EXIT
 openssl req -x509 -newkey rsa:3072 -sha256 -nodes -days 2 -subj "/CN=adapter_check test signing" \
   -addext "extendedKeyUsage=codeSigning" -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
-# A time-stamp server that cannot be reached fails the release, and says why.
+# A time-stamp server that cannot be reached fails the release, says why in
+# osslsigncode's words without OpenSSL's notes on the forms the key was not
+# in, and leaves the release folder that was there as it was.
+mkdir "$work/unstamped"
+cp "$dist"/* "$work/unstamped/"
+echo "kept" >"$work/unstamped/downloaded.txt"
+folder() { (cd "$1" && ls -A && sha256sum -- *); }
+before=$(folder "$work/unstamped")
 status=0
 bash scripts/release.sh --out "$work/unstamped" --sign "$work/cert.pem" "$work/key.pem" http://127.0.0.1:9 \
   >"$work/unstamped.log" 2>&1 || status=$?
 if [ "$status" -eq 0 ] || ! grep -q 'signing .* failed' "$work/unstamped.log" ||
-   [ "$(grep -vc 'signing .* failed' "$work/unstamped.log")" -eq 0 ]; then
+   ! grep -q '^RFC 3161 timestamping failed$' "$work/unstamped.log" || grep -q 'OSSL_DECODER' "$work/unstamped.log"; then
   cat "$work/unstamped.log"
-  echo "a release whose time-stamp server cannot be reached did not fail with osslsigncode's words (exit status $status)"
+  echo "a release whose time-stamp server cannot be reached did not fail with osslsigncode's words alone (exit status $status)"
   exit 1
 fi
+after=$(folder "$work/unstamped")
+[ "$before" = "$after" ] || { diff <(echo "$before") <(echo "$after"); echo "a failed release changed its folder"; exit 1; }
 bash scripts/release.sh --out "$work/signed" --sign "$work/cert.pem" "$work/key.pem" >/dev/null
 signed=$work/signed
 (cd "$signed" && sha256sum --quiet -c SHA256SUMS)

@@ -7,9 +7,11 @@
 # With --sign, the program is signed first, the zip and the MSI are made from
 # the signed program, and the MSI is signed last (scripts/sign-windows.sh; an
 # encrypted key's passphrase comes from the file ADAPTER_CHECK_SIGN_PASSFILE
-# names). Installs the Debian packages it needs. In the output folder it
-# replaces only the files it makes, its SHA256SUMS and BUILDINFO among them:
-# keep downloaded ones elsewhere.
+# names). Installs the Debian packages it needs. The files are made in a
+# scratch folder and moved into the output folder only once every step has
+# passed: there they replace the files of the same names, SHA256SUMS and
+# BUILDINFO among them, and a release that fails leaves the folder as it was.
+# Keep downloaded ones elsewhere.
 set -euo pipefail
 
 usage="usage: $0 [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]"
@@ -42,18 +44,22 @@ sign_file() {  # IN OUT
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+files=()
+# However it ends, nothing of this run is left but the files moved into place.
+trap 'rm -rf "$work"; for file in "${files[@]}" BUILDINFO SHA256SUMS; do rm -f "$out/$file.partial"; done' EXIT
+# What the tools keep in a home (rpm's database) stays in the scratch folder.
+export HOME=$work/home
+mkdir "$HOME"
 version=$(project_version)
 msi=adapter_check-$version-windows-x86_64.msi
 files=(adapter-check_"$version"_amd64.deb adapter_check-"$version"-1.x86_64.rpm
        adapter_check-"$version"-linux-x86_64.tar.gz adapter_check-"$version"-windows-x86_64.zip "$msi")
-mkdir -p "$out"
-for file in "${files[@]}" SHA256SUMS BUILDINFO; do rm -f "${out:?}/$file"; done
+mkdir "$work/dist"
 
 # Linux: one static program in three packages.
 for preset in deb rpm tgz; do cmake --workflow --preset "$preset" >/dev/null; done
 cp build/release/adapter-check_"$version"_amd64.deb build/release/adapter_check-"$version"-1.x86_64.rpm \
-   build/release/adapter_check-"$version"-linux-x86_64.tar.gz "$out/"
+   build/release/adapter_check-"$version"-linux-x86_64.tar.gz "$work/dist/"
 
 # Windows: the stripped program, signed or not, in the zip and the MSI.
 cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE= >/dev/null
@@ -65,13 +71,13 @@ if [ ${#sign[@]} -gt 0 ]; then
 fi
 cmake --build --preset windows-msi >/dev/null
 cpack --preset windows-zip >/dev/null
-cp "build/windows-release/adapter_check-$version-windows-x86_64.zip" "$out/"
+cp "build/windows-release/adapter_check-$version-windows-x86_64.zip" "$work/dist/"
 if [ ${#sign[@]} -gt 0 ]; then
-  sign_file "build/windows-release/$msi" "$out/$msi"
+  sign_file "build/windows-release/$msi" "$work/dist/$msi"
   # Later unsigned builds use their own program again.
   cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE= >/dev/null
 else
-  cp "build/windows-release/$msi" "$out/"
+  cp "build/windows-release/$msi" "$work/dist/"
 fi
 
 # What made it.
@@ -86,8 +92,12 @@ packages=(g++-12 gcc-12 cpp-12 binutils libc6-dev libstdc++-12-dev libgcc-12-dev
   echo "built on: $(. /etc/os-release && echo "$PRETTY_NAME") $(dpkg --print-architecture)"
   echo "packages:"
   dpkg-query -W -f='  ${Package} ${Version}\n' "${packages[@]}"
-} >"$out/BUILDINFO"
+} >"$work/dist/BUILDINFO"
+(cd "$work/dist" && sha256sum -- "${files[@]}" BUILDINFO >SHA256SUMS)
 
-(cd "$out" && sha256sum -- "${files[@]}" BUILDINFO >"$work/SHA256SUMS" && mv "$work/SHA256SUMS" SHA256SUMS)
+# Every step has passed: into place, SHA256SUMS last.
+mkdir -p "$out"
+for file in "${files[@]}" BUILDINFO SHA256SUMS; do cp -- "$work/dist/$file" "$out/$file.partial"; done
+for file in "${files[@]}" BUILDINFO SHA256SUMS; do mv -f -- "$out/$file.partial" "$out/$file"; done
 echo "release files in $out/:"
 printf '%s\n' "${files[@]}" BUILDINFO SHA256SUMS

@@ -10,12 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-. scripts/lib.sh
-install_packages "${release_packages[@]}" libgtest-dev googletest umockdev strace valgrind \
-  clang-14 libclang-rt-14-dev clang-format-14 lintian dpkg-dev groff-base unzip ansible-core \
-  wine wine64 tmux osslsigncode openssl rpmlint util-linux binutils
-
-# The program is tested under fake trees in private mount namespaces.
+# The program is tested under fake trees in private mount namespaces: where
+# the system refuses them, it says so before it installs anything.
 if [ "$(id -u)" -eq 0 ]; then ns=(unshare --mount --propagation private)
 else ns=(unshare --map-root-user --mount --propagation private); fi
 if ! error=$("${ns[@]}" mount -t tmpfs probe /mnt 2>&1); then
@@ -28,6 +24,11 @@ entering it (mount --bind DIR DIR).
 MESSAGE
   exit 1
 fi
+
+. scripts/lib.sh
+install_packages "${release_packages[@]}" libgtest-dev googletest umockdev strace valgrind \
+  clang-14 libclang-rt-14-dev clang-format-14 lintian dpkg-dev groff-base unzip ansible-core \
+  wine wine64 tmux osslsigncode openssl rpmlint util-linux binutils
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
