@@ -3,6 +3,7 @@
 // database at the one path this build of the program reads. Each row's answer
 // is the fail-closed verdict with its one trace line, or the described result.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -230,36 +231,57 @@ TEST(FaultTable, EveryFaultGetsItsAnswer) {
     }
 }
 
-// Only a database that is not there makes way for the next of the program's
-// paths; the first one that is there is the one read.
-TEST(FaultTable, TheFirstDatabaseOnThePathsDecides) {
-    const std::string first = scratch("first.ids");
-    std::ofstream(first, std::ios::binary) << db_with("\t15bc  First database's name\n");
-    const std::string first_name = listing + "#1: Intel Corporation First database's name\nSuccess\n1";
-    const std::string nobody = SETPRIV " --reuid=65534 --regid=65534 --clear-groups";
-    struct Case {
-        const char* what;
-        std::string first, tweak, wrapper, output;
-    };
-    const Case cases[] = {
-        {"two databases: the first wins", first, "", "", first_name},
-        {"the first read by a user who may", first, "", nobody, first_name},
-        {"the first not there", "", "", "", clean_i219},
-        {"the first path's folder a file", "notdir", "", "", clean_i219},
-        {"the first a symlink loop", "loop", "", "", failed(first_db + ": Too many levels of symbolic links")},
-        {"the first not readable by the user", first, "chmod 000 \"$FIRST\"", nobody,
-         failed(first_db + ": Permission denied")},
-        {"the first a FIFO", first, "rm \"$FIRST\"; mkfifo \"$FIRST\"", "", failed(first_db + ": not a regular file")},
-        {"the first damaged", first, "printf \"\\t\\t\\tbroken\\n\" >>\"$FIRST\"", "",
-         failed(first_db + ":5: not an entry, a comment or a blank line")},
-    };
-    for (const Case& c : cases) {
+// Runs the program over the Intel Ethernet fixture with a second database at
+// the first of its paths ("" none there; see in_fake_system.sh), each case
+// after its tweak and behind its wrapper, and compares the whole answer.
+struct FirstDatabase {
+    const char* what;
+    std::string first, tweak, wrapper, output;
+};
+void expect_first_database_cases(const std::vector<FirstDatabase>& cases) {
+    for (const FirstDatabase& c : cases) {
         std::string options = c.first.empty() ? "" : "--first-database '" + c.first + "'";
         CommandResult got = run_command(run_line(ethernet, database, c.tweak, "timeout -s KILL 10 " + c.wrapper,
                                                  ADAPTER_CHECK, options));
         EXPECT_EQ(got.output, c.output) << c.what;
         EXPECT_EQ(got.status, c.output.back() - '0') << c.what;
     }
+}
+std::string first_database() {
+    const std::string first = scratch("first.ids");
+    std::ofstream(first, std::ios::binary) << db_with("\t15bc  First database's name\n");
+    return first;
+}
+const std::string first_name = listing + "#1: Intel Corporation First database's name\nSuccess\n1";
+
+// Only a database that is not there makes way for the next of the program's
+// paths; the first one that is there is the one read.
+TEST(FaultTable, TheFirstDatabaseOnThePathsDecides) {
+    const std::string first = first_database();
+    expect_first_database_cases({
+        {"two databases: the first wins", first, "", "", first_name},
+        {"the first not there", "", "", "", clean_i219},
+        {"the first path's folder a file", "notdir", "", "", clean_i219},
+        {"the first a symlink loop", "loop", "", "", failed(first_db + ": Too many levels of symbolic links")},
+        {"the first a FIFO", first, "rm \"$FIRST\"; mkfifo \"$FIRST\"", "", failed(first_db + ": not a regular file")},
+        {"the first damaged", first, "printf \"\\t\\t\\tbroken\\n\" >>\"$FIRST\"", "",
+         failed(first_db + ":5: not an entry, a comment or a blank line")},
+    });
+}
+
+// The database is read with the rights of whoever runs the program: one that
+// this user may not read is a failure, not a reason to read the next.
+TEST(FaultTable, TheFirstDatabaseIsReadWithTheUsersRights) {
+    // The namespace of a user who is not root maps that user alone: there is
+    // no second user to become.
+    if (geteuid() != 0) GTEST_SKIP() << "needs a second user, which only root can become here: run the tests as root";
+    const std::string first = first_database();
+    const std::string nobody = SETPRIV " --reuid=65534 --regid=65534 --clear-groups";
+    expect_first_database_cases({
+        {"the first read by a user who may", first, "", nobody, first_name},
+        {"the first not readable by the user", first, "chmod 000 \"$FIRST\"", nobody,
+         failed(first_db + ": Permission denied")},
+    });
 }
 
 // A write that fails leaves the verdict in the exit status: a full disk (the
