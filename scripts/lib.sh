@@ -1,6 +1,10 @@
 # Shared by the scripts, which source it from the project's top folder: root
 # rights, the Debian packages a script needs, and the project's version.
 
+# The system's folders, which a user's PATH may lack: dpkg wants ldconfig and
+# start-stop-daemon on it, even to install into a scratch root.
+PATH=$PATH:/usr/sbin:/sbin
+
 # A command as root: as it is where we are root, else through sudo.
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

@@ -23,6 +23,8 @@
 #     --chroot          run COMMAND (a static program) in an empty root that
 #                       holds only it, the fake sysfs and the database
 set -eu
+# chroot stands in the system's folders, which a user's PATH may lack.
+PATH=$PATH:/usr/sbin:/sbin
 
 records='' tree='' database='' first='' paths='' tweak='' background='' chroot=0
 while [ $# -gt 0 ]; do
