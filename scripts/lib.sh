@@ -25,7 +25,7 @@ install_packages() {
 # What building the program needs, and what making every release file needs.
 build_packages=(cmake make g++ pci.ids)
 release_packages=("${build_packages[@]}" git rpm g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wixl msitools
-                  faketime gzip)
+                  faketime fakeroot gzip)
 
 # The version that CMakeLists.txt gives the project.
 project_version() { sed -n 's/^project(adapter_check VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }

@@ -56,8 +56,13 @@ files=(adapter-check_"$version"_amd64.deb adapter_check-"$version"-1.x86_64.rpm
        adapter_check-"$version"-linux-x86_64.tar.gz adapter_check-"$version"-windows-x86_64.zip "$msi")
 mkdir "$work/dist"
 
-# Linux: one static program in three packages.
-for preset in deb rpm tgz; do cmake --workflow --preset "$preset" >/dev/null; done
+# Linux: one static program in three packages. The tarball records its
+# files' owners as the file system gives them: made by a user other than
+# root, it is made as if by root, as the .deb and the .rpm are.
+as_owner_root=()
+[ "$(id -u)" -eq 0 ] || as_owner_root=(fakeroot)
+for preset in deb rpm; do cmake --workflow --preset "$preset" >/dev/null; done
+"${as_owner_root[@]}" cmake --workflow --preset tgz >/dev/null
 cp build/release/adapter-check_"$version"_amd64.deb build/release/adapter_check-"$version"-1.x86_64.rpm \
    build/release/adapter_check-"$version"-linux-x86_64.tar.gz "$work/dist/"
 
