@@ -50,6 +50,12 @@ inline constexpr std::u16string_view subsystem_outside_device = u"subsystem %s %
 inline constexpr std::u16string_view subsystem_twice = u"subsystem %s %s of %s:%s listed twice";
 inline constexpr std::u16string_view subclass_outside_classes = u"subclass %s outside the device classes";
 inline constexpr std::u16string_view interface_outside_subclass = u"interface %s outside a subclass";
+inline constexpr std::u16string_view class_twice = u"class %s listed twice";
+inline constexpr std::u16string_view subclass_twice = u"subclass %s of class %s listed twice";
+inline constexpr std::u16string_view interface_twice = u"interface %s of subclass %s %s listed twice";
+inline constexpr std::u16string_view generic_vendor_unlisted =
+    u"generic subsystems of vendor %s, not listed before them";
+inline constexpr std::u16string_view generic_twice = u"generic subsystem %s %s listed twice";
 inline constexpr std::u16string_view name_not_utf8 = u"name is not UTF-8";
 
 }  // namespace trace_text

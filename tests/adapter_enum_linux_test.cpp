@@ -134,7 +134,7 @@ TEST_F(LinuxLayer, AReadErrorOfAnAttributeOrTheDatabaseFails) {
     // Part way through a database of more than one read piece.
     std::string big = database;
     while (big.size() < 3 * pci_ids_piece) big += "# padding of a large database\n";
-    write(top / "big.ids", big + classes);
+    write(top / "big.ids", big);
     use({(top / "big.ids").string()});
     EXPECT_EQ(members(), std::vector<std::string>{"Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter"});
     EXPECT_EQ(members_failing(top / "big.ids", 2), std::vector<std::string>{"unreadable"});

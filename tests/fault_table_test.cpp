@@ -59,6 +59,7 @@ std::string pci(const std::string& address, const char* cls, const char* vendor 
 }
 
 const std::string ethernet = pci("0000:00:1f.6", "0x020000\\n");
+const std::string dell_i219 = pci("0000:00:1f.6", "0x020000\\n", "0x8086\\n", "0x15bc\\n", "0x1028\\n", "0x0001\\n");
 const std::string wifi_9462 =
     pci("0000:00:14.3", "0x028000\\n", "0x8086\\n", "0x06f0\\n", "0x8086\\n", "0x02a4\\n");
 
@@ -178,8 +179,12 @@ const Fault faults[] = {
      failed(db + ":2: not an entry, a comment or a blank line"), 0, ""},
     {"bad hex after the vendor block", ethernet, "",
      db_with("\t15bc  Ethernet Connection (7) I219-V\n9999  Next\n\tzz12  bad\n"), failed(db + ":4: not an entry, a comment or a blank line"), 0, ""},
-    {"a line in the block that is no entry: two CRs", ethernet, "", intel_block_with("\r\r"),
+    {"a line in the block that is no entry: a letter and one blank", ethernet, "", intel_block_with("A "),
      failed(db + ":3: not an entry, a comment or a blank line"), 0, ""},
+    {"a line in the block that is no entry: a letter and one blank before a CR", ethernet, "", intel_block_with("A \r"),
+     failed(db + ":3: not an entry, a comment or a blank line"), 0, ""},
+    {"a line in the block that is no entry: two CRs, and so blank", ethernet, "", intel_block_with("\r\r"), clean_i219,
+     1, ""},
     {"a line in the block that is no entry: a merge separator", ethernet, "", intel_block_with("======="),
      failed(db + ":3: not an entry, a comment or a blank line"), 0, ""},
     {"a line in the block that is no entry: a merge marker", ethernet, "", intel_block_with("<<<<<<< local"),
@@ -188,8 +193,8 @@ const Fault faults[] = {
      db_with("\t1520  I350\n15bc  Ethernet Connection (7) I219-V\n\t1521  I350\n"), failed(db + ":3: vendor 15bc out of order"), 0, ""},
     {"a local block on top", ethernet, "", "8086  Local\n\t15bc  Local name\n" + database,
      failed(db + ":4: vendor 8086 listed twice"), 0, ""},
-    {"a 200 KB line", ethernet, "", intel_block_with("# " + std::string(200000, 'x')), failed(db + ":3: longer than 1024 bytes"), 0, ""},
-    {"a line just short enough", ethernet, "", intel_block_with("# " + std::string(1022, 'x')), clean_i219, 1, ""},
+    {"a 200 KB line", ethernet, "", intel_block_with("# " + std::string(200000, 'x')), failed(db + ":3: longer than 1022 bytes"), 0, ""},
+    {"a line just short enough", ethernet, "", intel_block_with("# " + std::string(1020, 'x')), clean_i219, 1, ""},
     {"the database is a FIFO", ethernet, "rm \"$DB\"; mkfifo \"$DB\"", database, failed(db + ": not a regular file"), 0, ""},
     {"the database is /dev/zero", ethernet, "rm \"$DB\"; ln -s /dev/zero \"$DB\"", database,
      failed(db + ": not a regular file"), 0, ""},
@@ -199,10 +204,16 @@ const Fault faults[] = {
     {"a reserved block at the end", ethernet, "", database + "R 1\n\t\tnested\n", clean_i219, 1, ""},
     {"generic subsystems", ethernet, "", db_with("\t15bc  Ethernet Connection (7) I219-V\nS 8086\n\t0001  Generic\n"),
      clean_i219, 1, ""},
+    {"a generic subsystem that names the model", dell_i219, "",
+     "1028  Dell\nS 1028\n\t0001  Wireless-AC 9462 generic subsystem\n" + database,
+     listing + "#1: " + i219 + " (Wireless-AC 9462 generic subsystem)\nBlacklisted device (Intel, 9462) detected.\n0", 0, ""},
+    {"one blank or a tab between the ids and the names", ethernet, "",
+     "8086\tIntel Corporation\n\t15bc Ethernet Connection (7) I219-V\n\t\t17aa\t2292 \t ThinkPad\nC 02 Network\n",
+     listing + "#1: " + i219 + " (ThinkPad)\nSuccess\n1", 1, ""},
     {"a NUL byte in a reserved block", ethernet, "", database + std::string("R 1\n\tx\0y\n", 10),
      failed(db + ":10: holds a NUL byte"), 0, ""},
-    {"a line of 1025 bytes in a reserved block", ethernet, "", database + "R 1\n\t" + std::string(1024, 'x') + "\n",
-     failed(db + ":10: longer than 1024 bytes"), 0, ""},
+    {"a line too long in a reserved block", ethernet, "", database + "R 1\n\t" + std::string(1022, 'x') + "\n",
+     failed(db + ":10: longer than 1022 bytes"), 0, ""},
     {"vendor block without devices", ethernet, "", "8086  Intel Corporation\n8087  Next\n" + classes,
      listing + "#1: Intel Corporation Device 15bc\nSuccess\n1", 1, ""},
     {"a needed name that is not UTF-8", ethernet, "", db_with("\t15bc  Caf\xe9\n"), failed(db + ":2: name is not UTF-8"), 0, ""},

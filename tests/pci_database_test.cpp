@@ -229,8 +229,9 @@ std::string padding(std::size_t n) {
 // A comment line of exactly `length` bytes, line feed not counted.
 std::string comment(std::size_t length) { return "# " + std::string(length - 2, 'x'); }
 
-// The line and the file bounds, at their exact bytes (1024 bytes a line, 64
-// MiB in all), inside one read piece and across pieces.
+// The line and the file bounds, at their exact bytes (1022 bytes a line, its
+// line feed not counted, as lspci reads it; 64 MiB in all), inside one read
+// piece and across pieces.
 TEST(PciIds, TheBoundsHoldToTheByte) {
     std::vector<PciIds> queries = {device(0x10ec, 0xc821)};
     const std::string realtek = "10ec  Realtek\n\tc821  RTL8821CE\n";
@@ -243,10 +244,10 @@ TEST(PciIds, TheBoundsHoldToTheByte) {
         const std::string before = realtek + padding(at - realtek.size());
         const std::string last = realtek + classes + padding(at - realtek.size() - classes.size());
         ASSERT_EQ(before.size(), at);
-        const std::string too_long = "pci.ids:" + std::to_string(next_line(before)) + ": longer than 1024 bytes";
+        const std::string too_long = "pci.ids:" + std::to_string(next_line(before)) + ": longer than 1022 bytes";
         for (std::size_t piece : {pci_ids_piece, std::size_t{100}}) {
             for (const std::string end : {"\n", "\r\n"}) {
-                std::size_t longest = 1024 - (end.size() - 1);  // a CR counts
+                std::size_t longest = pci_ids_max_line - (end.size() - 1);  // a CR counts
                 std::string where = std::to_string(at) + " in pieces of " + std::to_string(piece) +
                                     (end.size() > 1 ? ", CR LF" : "");
                 EXPECT_EQ(describe(queries, before + comment(longest) + end + classes, piece)[0], named) << where;
@@ -255,9 +256,9 @@ TEST(PciIds, TheBoundsHoldToTheByte) {
             }
             // As the last line, without a line feed.
             const std::string last_too_long =
-                "pci.ids:" + std::to_string(next_line(last)) + ": longer than 1024 bytes";
-            EXPECT_EQ(describe(queries, last + comment(1024), piece)[0], named) << at;
-            EXPECT_EQ(describe(queries, last + comment(1025), piece)[0], last_too_long) << at;
+                "pci.ids:" + std::to_string(next_line(last)) + ": longer than 1022 bytes";
+            EXPECT_EQ(describe(queries, last + comment(pci_ids_max_line), piece)[0], named) << at;
+            EXPECT_EQ(describe(queries, last + comment(pci_ids_max_line + 1), piece)[0], last_too_long) << at;
         }
     }
     // The whole file: exactly the most text, and one byte more.
@@ -269,9 +270,11 @@ TEST(PciIds, TheBoundsHoldToTheByte) {
     EXPECT_EQ(describe(queries, text)[0], "pci.ids: more than 64 MiB");
 }
 
-// A NUL byte refuses the file wherever it stands: in a line, as the first
-// byte of the file, of a read piece or of a 64-byte block, or as the last.
-TEST(PciIds, ANulByteAnywhereRefuses) {
+// A NUL byte refuses the file wherever it stands before a line feed: in a
+// line, as the first byte of the file, of a read piece or of a 64-byte
+// block; as the last byte, after the last line feed, it ends the last line,
+// as lspci reads it.
+TEST(PciIds, ANulByteBeforeALineFeedRefuses) {
     const std::string whole = std::string(database);
     const std::size_t lines = next_line(whole) - 1;
     for (std::size_t piece : {pci_ids_piece, std::size_t{64}, std::size_t{100}, std::size_t{7}}) {
@@ -281,8 +284,9 @@ TEST(PciIds, ANulByteAnywhereRefuses) {
                 std::string text = whole;
                 text[at] = '\0';
                 std::size_t line = std::min(next_line(text.substr(0, at)), lines);
-                EXPECT_EQ(describe({device(0x10ec, 0xc821)}, text, piece, ends),
-                          std::vector<std::string>{"pci.ids:" + std::to_string(line) + ": holds a NUL byte"})
+                std::vector<std::string> expected{"pci.ids:" + std::to_string(line) + ": holds a NUL byte"};
+                if (at == whole.size() - 1) expected = describe({device(0x10ec, 0xc821)}, whole);
+                EXPECT_EQ(describe({device(0x10ec, 0xc821)}, text, piece, ends), expected)
                     << at << " in pieces of " << piece;
             }
         }
@@ -318,7 +322,8 @@ TEST(PciIds, ManySubsystemsUnderANeededDeviceStayLinear) {
     std::string twice = block;
     twice.insert(twice.find("C 02"), "\t\t1000 0000  Again\n");
     EXPECT_EQ(describe({device(0x10ec, 0xc821)}, twice)[0], "pci.ids:320003: subsystem 1000 0000 of 10ec:c821 listed twice");
-    EXPECT_EQ(describe({device(0x10ec, 0xc822)}, twice)[0], "Realtek Device c822") << "only where needed";
+    EXPECT_EQ(describe({device(0x10ec, 0xc822)}, twice)[0], "pci.ids:320003: subsystem 1000 0000 of 10ec:c821 listed twice")
+        << "needed or not";
 }
 
 // Out of the database's order, twins are still found, at the line that lists
@@ -389,14 +394,33 @@ TEST(PciIds, LineFormat) {
          "\tc822  C\xff\n\t\t17aa 0002  D\xff\n" + classes, "Realtek RTL8821CE"},
         {"valid utf-8 kept", "10ec  R\xc3\xa9" "altek\n\tc821  \xf0\x9d\x84\x9e\n" + classes,
          "R\xc3\xa9" "altek \xf0\x9d\x84\x9e"},
-        {"a line of exactly the longest length", realtek + "# " + std::string(1022, 'x') + "\n" + classes,
+        {"a line of exactly the longest length", realtek + "# " + std::string(pci_ids_max_line - 2, 'x') + "\n" + classes,
          "Realtek RTL8821CE"},
         // Damage anywhere refuses the file, before or after the needed block.
         {"broken line after the block", realtek + "1af4  Red Hat\n\t\t\tbroken\n" + classes, "pci.ids:4: not an entry, a comment or a blank line"},
         {"three tabs before", "0001  A\n\t\t\t0001  broken\n" + whole, "pci.ids:2: not an entry, a comment or a blank line"},
         {"bad hex before", "0001  A\n\t00g1  broken\n" + whole, "pci.ids:2: not an entry, a comment or a blank line"},
-        {"one blank after a vendor id", "0001 A\n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
-        {"one blank after a device id", "10ec  Realtek\n\tc820 RTL\n\tc821  RTL8821CE\n" + classes, "pci.ids:2: not an entry, a comment or a blank line"},
+        // Between an ID and its name, a blank or a tab, and any more.
+        {"one blank after a vendor id", "0001 A\n" + whole, "Realtek RTL8821CE"},
+        {"one blank after a device id", "10ec  Realtek\n\tc820 RTL\n\tc821  RTL8821CE\n" + classes, "Realtek RTL8821CE"},
+        {"a tab after each id", "10ec\tRealtek\n\tc821\tRTL8821CE\n\t\t17aa 0001\tBoard\nC 02\tNetwork\n\t80\tOther\n",
+         "Realtek RTL8821CE (Board)"},
+        {"blanks and tabs after each id", "10ec \t Realtek\n\tc821\t \tRTL8821CE\n\t\t17aa 0001 \t  Board\n" + classes,
+         "Realtek RTL8821CE (Board)"},
+        {"a tab between a subsystem's ids", "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa\t0001  Board\n" + classes,
+         "Realtek RTL8821CE (Board)"},
+        {"two blanks between a subsystem's ids", "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa  0001  Board\n" + classes,
+         "pci.ids:3: not an entry, a comment or a blank line"},
+        {"a blank and a tab before a class name", realtek + "C 02 \tNetwork\n\t80\t Other\n\t\t00 \tprog-if\n",
+         "Realtek RTL8821CE"},
+        {"an id with no blank after it", "10ec  Realtek\n\tc821RTL8821CE\n" + classes,
+         "pci.ids:2: not an entry, a comment or a blank line"},
+        // One trailing blank or tab is no part of the line; a second is.
+        {"two trailing blanks", "10ec  Realtek  \n\tc821  RTL8821CE\n" + classes, "Realtek  RTL8821CE"},
+        {"a trailing blank before a CR", "10ec  Realtek \r\n\tc821  RTL8821CE\t\r\n" + classes, "Realtek RTL8821CE"},
+        // A line ends at its first CR.
+        {"a CR inside a name", "10ec  Real\rtek\n\tc821  RTL\r8821CE\n" + classes, "Real RTL"},
+        {"a CR before a name", "10ec  \rRealtek\n\tc821  RTL8821CE\n" + classes, "pci.ids:1: not an entry, a comment or a blank line"},
         {"vendor line with an empty name", "0001  \n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
         {"device before any vendor", "\t0001  orphan\n" + whole, "pci.ids:1: device 0001 outside a vendor"},
         {"subsystem right after a vendor line", "0001  A\n\t\t0001 0002  orphan\n" + whole, "pci.ids:2: subsystem 0001 0002 outside a device"},
@@ -413,7 +437,13 @@ TEST(PciIds, LineFormat) {
              classes,
          "Realtek RTL8821CE"},
         {"a reserved block at the end", whole + "R 1\t\n\tnested\n", "Realtek RTL8821CE"},
-        {"a reserved block of its letter alone", whole + "Z \n\tnested\n", "Realtek RTL8821CE"},
+        {"a reserved block of its letter and two blanks", whole + "Z  \n\tnested\n", "Realtek RTL8821CE"},
+        {"a reserved block of its letter, a blank and a tab", whole + "Z \t\n\tnested\n", "Realtek RTL8821CE"},
+        // The trailing blank goes first: a letter and one blank are no block.
+        {"a letter and one blank after a vendor", "10ec  Realtek\nA \n\tc821  RTL8821CE\n" + classes,
+         "pci.ids:2: not an entry, a comment or a blank line"},
+        {"a letter and one blank after a vendor, CR LF", "10ec  Realtek\r\nA \r\n\tc821  RTL8821CE\r\n" + classes,
+         "pci.ids:2: not an entry, a comment or a blank line"},
         {"a reserved block before the vendors", "A 1\n\t0001  x\n" + whole, "Realtek RTL8821CE"},
         {"a reserved block between vendors takes their lines",
          "10ec  Realtek\nQ 1\n\tc821  Not Realtek's\n\t\t17aa 0001  Not its board\n1af4  Red Hat\n" + classes,
@@ -423,30 +453,44 @@ TEST(PciIds, LineFormat) {
          "pci.ids:7: vendor 1af4 after the device classes"},
         {"a NUL byte in a reserved block", realtek + std::string("X 1\n\tnul \0 here\n", 15) + classes,
          "pci.ids:4: holds a NUL byte"},
-        {"a line of 1025 bytes in a reserved block", realtek + "X 1\n\t" + std::string(1024, 'x') + "\n" + classes,
-         "pci.ids:4: longer than 1024 bytes"},
+        {"a line too long in a reserved block", realtek + "X 1\n\t" + std::string(pci_ids_max_line, 'x') + "\n" + classes,
+         "pci.ids:4: longer than 1022 bytes"},
         {"a lower-case letter opens no block", whole + "r 1\n", "pci.ids:5: not an entry, a comment or a blank line"},
         {"a letter without its blank opens no block", whole + "R\n", "pci.ids:5: not an entry, a comment or a blank line"},
         {"a capital and a tab opens no block", whole + "R\tx\n", "pci.ids:5: not an entry, a comment or a blank line"},
-        {"generic subsystems", realtek + "S 8086\n\t0001  Generic\n\t\t# comment\n\tffff  Other\n" + classes,
+        // Generic subsystems: "S vvvv" of a vendor listed before, then "\tssss name".
+        {"generic subsystems", realtek + "S 10ec\n\t0001  Generic\n\t\t# comment\n\tffff  Other\n" + classes,
          "Realtek RTL8821CE"},
-        {"generic subsystems with a name", realtek + "S 8086  Intel\n\t0001  Generic\n" + classes,
-         "Realtek RTL8821CE"},
-        {"generic subsystems at the end", whole + "S 17aa\n\t0001  Generic\n", "Realtek RTL8821CE"},
-        {"a subsystem line among generic subsystems", realtek + "S 8086\n\t\t0001 0002  Not generic\n" + classes,
+        {"a generic subsystem names the subsystem", realtek + "17aa  Lenovo\nS 17aa\n\t0001  Generic board\n" + classes,
+         "Realtek RTL8821CE (Generic board)"},
+        {"the device's own subsystem before the generic one",
+         realtek + "\t\t17aa 0001  Own board\n17aa  Lenovo\nS 17aa\n\t0001  Generic board\n" + classes,
+         "Realtek RTL8821CE (Own board)"},
+        {"generic subsystems before their vendor", "S 17aa\n\t0001  Generic board\n" + realtek + "17aa  Lenovo\n" + classes,
+         "pci.ids:1: generic subsystems of vendor 17aa, not listed before them"},
+        {"generic subsystems of a vendor not listed", realtek + "S 8086\n\t0001  Generic\n" + classes,
+         "pci.ids:3: generic subsystems of vendor 8086, not listed before them"},
+        {"a generic subsystem listed twice", realtek + "S 10ec\n\t0001  A\n\t0001  B\n" + classes,
+         "pci.ids:5: generic subsystem 10ec 0001 listed twice"},
+        {"a generic subsystem listed twice in two blocks", realtek + "S 10ec\n\t0001  A\nS 10ec\n\t0001  B\n" + classes,
+         "pci.ids:6: generic subsystem 10ec 0001 listed twice"},
+        {"generic subsystems with a name", realtek + "S 10ec  Realtek\n\t0001  Generic\n" + classes,
+         "pci.ids:3: not an entry, a comment or a blank line"},
+        {"generic subsystems at the end", whole + "S 10ec\n\t0001  Generic\n", "Realtek RTL8821CE"},
+        {"a subsystem line among generic subsystems", realtek + "S 10ec\n\t\t0001 0002  Not generic\n" + classes,
          "pci.ids:4: not an entry, a comment or a blank line"},
         {"a subsystem line among generic subsystems after an unneeded device",
-         "0001  A\n\t0002  B\nS 8086\n\t\t0001 0002  Not generic\n" + whole,
+         "0001  A\n\t0002  B\nS 0001\n\t\t0001 0002  Not generic\n" + whole,
          "pci.ids:4: not an entry, a comment or a blank line"},
-        {"a subclass line among generic subsystems", realtek + "S 8086\n\t01  short\n" + classes,
+        {"a subclass line among generic subsystems", realtek + "S 10ec\n\t01  short\n" + classes,
          "pci.ids:4: not an entry, a comment or a blank line"},
-        {"a generic subsystem without a name", realtek + "S 8086\n\t0001  \n" + classes,
+        {"a generic subsystem without a name", realtek + "S 10ec\n\t0001  \n" + classes,
          "pci.ids:4: not an entry, a comment or a blank line"},
         {"generic subsystems of a three-digit vendor", realtek + "S 808\n" + classes,
          "pci.ids:3: not an entry, a comment or a blank line"},
-        {"generic subsystems with one blank before the name", realtek + "S 8086 Intel\n" + classes,
+        {"generic subsystems with one blank before the name", realtek + "S 10ec Intel\n" + classes,
          "pci.ids:3: not an entry, a comment or a blank line"},
-        {"two carriage returns", realtek + "\r\r\n" + classes, "pci.ids:3: not an entry, a comment or a blank line"},
+        {"two carriage returns", realtek + "\r\r\n" + classes, "Realtek RTL8821CE"},
         {"merge marker", realtek + "<<<<<<< local\n" + classes, "pci.ids:3: not an entry, a comment or a blank line"},
         {"merge separator", realtek + "=======\n" + classes, "pci.ids:3: not an entry, a comment or a blank line"},
         {"device line that lost its tab", "10ec  Realtek\n0139  RTL-8139\n\tc821  RTL8821CE\n" + classes, "pci.ids:2: vendor 0139 out of order"},
@@ -471,14 +515,34 @@ TEST(PciIds, LineFormat) {
         {"subsystem listed twice in a needed block",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n" + classes, "pci.ids:4: subsystem 17aa 0001 of 10ec:c821 listed twice"},
         {"vendor 0000 first", "0000  Zero\n" + whole, "Realtek RTL8821CE"},
-        {"twins under a vendor one bit away", "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n"
-         "90ec  Other\n\tc821  X\n\t\t17aa 0001  Y\n\t\t17aa 0001  Y\n" + classes, "Realtek RTL8821CE (A)"},
+        {"the same ids under a vendor one bit away", "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0001  A\n"
+         "90ec  Other\n\tc821  X\n\t\t17aa 0001  Y\n" + classes, "Realtek RTL8821CE (A)"},
         {"device ffff in the needed block", "10ec  Realtek\n\tc821  RTL8821CE\n\tffff  Last\n" + classes,
          "Realtek RTL8821CE"},
-        {"device listed twice in another block", "0001  A\n\t0002  X\n\t0002  Y\n" + whole, "Realtek RTL8821CE"},
+        // A twin anywhere refuses the file.
+        {"device listed twice in another block", "0001  A\n\t0002  X\n\t0002  Y\n" + whole, "pci.ids:3: device 0001:0002 listed twice"},
         {"subsystem listed twice under another device",
          "10ec  Realtek\n\tc820  X\n\t\t17aa 0001  A\n\t\t17aa 0001  B\n\tc821  RTL8821CE\n" + classes,
-         "Realtek RTL8821CE"},
+         "pci.ids:4: subsystem 17aa 0001 of 10ec:c820 listed twice"},
+        {"devices out of order and twice in another block", "0001  A\n\t0003  X\n\t0002  Y\n\t0003  Z\n" + whole,
+         "pci.ids:4: device 0001:0003 listed twice"},
+        {"subsystems out of order and twice under another device",
+         "10ec  Realtek\n\tc820  X\n\t\t17aa 0002  A\n\t\t17aa 0001  B\n\t\t17aa 0002  C\n\tc821  RTL8821CE\n" + classes,
+         "pci.ids:5: subsystem 17aa 0002 of 10ec:c820 listed twice"},
+        {"devices and subsystems out of order in another block, none twice",
+         "0001  A\n\t0003  X\n\t\t0001 0002  S\n\t\t0001 0001  T\n\t0002  Y\n" + whole, "Realtek RTL8821CE"},
+        {"a twin out of order, then a bad line in its block",
+         "0001  A\n\t0003  X\n\t0002  Y\n\t0003  Z\n\tbroken\n" + whole, "pci.ids:4: device 0001:0003 listed twice"},
+        {"a subsystem twin out of order, then a bad line in its block",
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0003  A\n\t\t17aa 0001  B\n\t\t17aa 0003  C\n\t\tbroken\n" + classes,
+         "pci.ids:5: subsystem 17aa 0003 of 10ec:c821 listed twice"},
+        {"two twins in one block out of order: the first line that lists one again",
+         "0001  A\n\t0003  X\n\t0002  Y\n\t0002  Y\n\t0003  Z\n" + whole, "pci.ids:4: device 0001:0002 listed twice"},
+        {"a class listed twice", whole + "C 02  Again\n", "pci.ids:5: class 02 listed twice"},
+        {"a subclass listed twice", whole + "\t80  Again\n", "pci.ids:5: subclass 80 of class 02 listed twice"},
+        {"the same subclass in two classes", whole + "C 03  Display\n\t80  Other\n", "Realtek RTL8821CE"},
+        {"an interface listed twice", whole + "\t\t00  A\n\t\t00  B\n",
+         "pci.ids:6: interface 00 of subclass 02 80 listed twice"},
         {"subsystem listed twice at the end of the needed block",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0002  A\n\t\t17aa 0002  B\n" + classes, "pci.ids:4: subsystem 17aa 0002 of 10ec:c821 listed twice"},
         {"subsystem listed twice before two class blocks",
@@ -504,7 +568,8 @@ TEST(PciIds, LineFormat) {
          "pci.ids:6: device 0280 outside a vendor"},
         {"subsystem line inside the class list", realtek + "C 02  Network\n\t\t17aa 0001  Board\n",
          "pci.ids:4: subsystem 17aa 0001 outside a device"},
-        {"a # after the start is no comment", "0001 # A\n" + whole, "pci.ids:1: not an entry, a comment or a blank line"},
+        {"a # after an id's blank is a name", "0001 # A\n" + whole, "Realtek RTL8821CE"},
+        {"a # where an id stands is a comment", "\t# 0001  A\n" + whole, "Realtek RTL8821CE"},
         {"a # after a letter is no comment", realtek + "x # y\n" + classes,
          "pci.ids:3: not an entry, a comment or a blank line"},
         {"a comment after blanks and tabs", realtek + " \t # comment\n" + classes, "Realtek RTL8821CE"},
@@ -514,7 +579,15 @@ TEST(PciIds, LineFormat) {
         {"only classes", classes, "Device 10ec:c821"},
         {"nul byte in a name", std::string("10ec  Real\0tek\n\tc821  RTL8821CE\n", 32) + classes, "pci.ids:1: holds a NUL byte"},
         {"nul byte in a comment", std::string("# a\0b\n", 6) + whole, "pci.ids:1: holds a NUL byte"},
-        {"a line one byte too long", realtek + "# " + std::string(1023, 'x') + "\n" + classes, "pci.ids:3: longer than 1024 bytes"},
+        {"a line one byte too long", realtek + "# " + std::string(pci_ids_max_line - 1, 'x') + "\n" + classes,
+         "pci.ids:3: longer than 1022 bytes"},
+        {"a line one byte too long that a CR cuts", realtek + "# \r" + std::string(pci_ids_max_line - 2, 'x') + "\n" + classes,
+         "pci.ids:3: longer than 1022 bytes"},
+        // A NUL byte after a line's CR, or in the last line, is read past as lspci does.
+        {"a NUL byte after a CR", std::string("10ec  Realtek\r\0x\n\tc821  RTL8821CE\n", 34) + classes, "Realtek RTL8821CE"},
+        {"a NUL byte in the last line", whole + std::string("# end\0", 6), "Realtek RTL8821CE"},
+        {"a NUL byte ends the last line", realtek + std::string("C 02  Network\0 x", 16), "Realtek RTL8821CE"},
+        {"a NUL byte before the last line feed", whole + std::string("# end\0\n", 7), "pci.ids:5: holds a NUL byte"},
     };
     for (const FormatCase& c : cases) {
         for (LineEnds ends : {LineEnds::vector, LineEnds::plain}) {

@@ -1,11 +1,13 @@
 // The reading of the database's lines, in pieces of every size and with both
-// ways of finding line feeds, against a plain split of the same text.
+// ways of finding line feeds, against a plain split of the same text as
+// lspci reads it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,19 +51,22 @@ Read read_all(const std::string& text, std::size_t piece, std::uint64_t stop_at 
     return got;
 }
 
-// The plain split: every line before a NUL byte, a line too long, or the
-// line the taker stops at; the last one needs no line feed.
+// The plain split: every line, up to its first CR, before a line too long, a
+// NUL byte before the first CR of a line that a line feed ends, or the line
+// the taker stops at; the last one needs no line feed, and ends at its first
+// CR or NUL byte.
 Read split(const std::string& text, std::uint64_t stop_at = 0) {
     Read r{LinesEnd::whole, 0, {}};
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t feed = text.find('\n', start);
         std::size_t end = feed == std::string::npos ? text.size() : feed;
-        std::size_t nul = text.find('\0', start);
+        std::string line = text.substr(start, end - start);
         std::uint64_t number = r.lines.size() + 1;
-        if (nul < end) return {LinesEnd::nul_byte, number, r.lines};
-        if (end - start > pci_ids_max_line) return {LinesEnd::too_long, number, r.lines};
-        r.lines.push_back(text.substr(start, end - start));
+        if (line.size() > pci_ids_max_line) return {LinesEnd::too_long, number, r.lines};
+        std::size_t cr = line.find('\r'), nul = line.find('\0');
+        if (nul < cr && feed != std::string::npos) return {LinesEnd::nul_byte, number, r.lines};
+        r.lines.push_back(line.substr(0, std::min(cr, nul)));
         r.line = number;
         if (number == stop_at) return {LinesEnd::stopped, number, r.lines};
         start = end + 1;
@@ -84,12 +89,24 @@ TEST(PciIdsLines, EveryLineInPiecesOfEverySizeAsAPlainSplit) {
         {"a line of 64 KiB", base + std::string(65536, 'x') + "\n"},
         {"a line too long, then a NUL byte", base + std::string(pci_ids_max_line + 1, 'x') + "\nab\n" +
                                                  std::string("c\0d\n", 4)},
+        {"CR LF", "ab\r\ncd\r\n\r\nlast\r"},
+        {"CRs inside lines", "a\rb\r\n\r\rc\nd\re"},
+        {"a line too long that a CR cuts", base + "x\r" + std::string(pci_ids_max_line, 'x') + "\n" + base},
+        {"NUL bytes after a CR", base + std::string("ab\r\0\0c\n", 7) + base},
+        {"a CR after a NUL byte", base + std::string("ab\0\rc\n", 6) + base},
+        {"a NUL byte in the last line", base + std::string("ab\0c", 4)},
+        {"a NUL byte as the last byte", base + std::string(1, '\0')},
+        {"a NUL byte in a last line of the longest length", base + std::string(pci_ids_max_line - 1, 'x') + '\0'},
+        {"a NUL byte in a last line too long", base + std::string(pci_ids_max_line, 'x') + '\0'},
+        {"a NUL byte, then CRs, in the last line", base + std::string("ab\0\r\r", 5)},
     };
     for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{63}, std::size_t{64}, base.size() - 1,
                            base.size() / 2}) {
-        std::string nul = base;
-        nul[at] = '\0';
-        texts.emplace_back("a NUL byte at " + std::to_string(at), nul);
+        for (char c : {'\0', '\r'}) {
+            std::string changed = base;
+            changed[at] = c;
+            texts.emplace_back(std::string(c == '\0' ? "a NUL byte" : "a CR") + " at " + std::to_string(at), changed);
+        }
     }
     for (const auto& [what, text] : texts) {
         Read expected = split(text);

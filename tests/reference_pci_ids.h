@@ -1,6 +1,8 @@
 // A plain reading of the PCI ID database, written apart from the program's
-// scan to check it: every entry goes into a map, and anything that breaks the
-// format refuses the whole file. Slow and simple on purpose.
+// scan to check it: lspci's way of reading the file, step by step as its
+// format describes it, with every entry put in a map, and the refusals that
+// the program makes beside lspci's, each named where it is made. Anything
+// that breaks the format refuses the whole file. Slow and simple on purpose.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace reference {
@@ -21,9 +24,21 @@ struct Entry {
 struct Database {
     std::map<std::uint16_t, std::string> vendors;
     std::map<std::uint32_t, std::string> devices;     // vendor << 16 | device
-    std::map<std::uint64_t, std::string> subsystems;  // device key << 32 | subvendor << 16 | subdevice
-    std::set<std::uint16_t> vendors_with_a_device_twice;
-    std::set<std::uint32_t> devices_with_a_subsystem_twice;
+    std::map<std::uint64_t, std::string> subsystems;  // (vendor << 16 | device) << 32 | subvendor << 16 | subdevice
+    std::map<std::uint32_t, std::string> generic;     // subvendor << 16 | subdevice
+};
+
+// Why the program refuses a file that lspci reads: the rules it keeps beside
+// lspci's, against damage. `none` where lspci would refuse it too, or where
+// the file is read.
+enum class OwnRule {
+    none,
+    vendor_order,          // vendors in ascending order, each once
+    vendor_after_classes,  // the list of device classes ends the file
+    no_classes,            // a file without it was cut
+    interface_outside_subclass,
+    long_line_cut_by_cr,  // a line longer than lspci reads, which lspci reads as two after its CR
+    too_large,            // more than 64 MiB
 };
 
 // Well-formed UTF-8 as the Unicode standard's table of byte sequences gives it.
@@ -51,161 +66,215 @@ inline bool is_utf8(std::string_view s) {
     return true;
 }
 
-inline bool is_hex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+inline bool is_white(char c) { return c == ' ' || c == '\t'; }
 
-// `digits` hex digits at the start of `s`, as a number; -1 if they are not there.
-inline long hex_prefix(std::string_view s, std::size_t digits) {
-    if (s.size() < digits) return -1;
+// `digits` hex digits at `at` in `s`, as a number; -1 if they are not there.
+inline long hex_at(std::string_view s, std::size_t at, std::size_t digits) {
+    if (s.size() < at + digits) return -1;
     long value = 0;
-    for (std::size_t i = 0; i < digits; ++i) {
-        if (!is_hex(s[i])) return -1;
-        value = value * 16 + std::stol(std::string(1, s[i]), nullptr, 16);
+    for (std::size_t i = at; i < at + digits; ++i) {
+        char c = s[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return -1;
+        value = value * 16 + d;
     }
     return value;
 }
 
-// "ID  name" with a name of one character or more: the name, or nothing.
-inline std::optional<std::string> name_after(std::string_view s, std::size_t at) {
-    if (s.size() <= at + 2 || s.substr(at, 2) != "  ") return std::nullopt;
-    return std::string(s.substr(at + 2));
+// After an ID that ends at `at`: one blank or tab, then the name, after any
+// more of them; the name has one character or more.
+inline std::optional<std::string> name_at(std::string_view s, std::size_t at) {
+    if (s.size() <= at || !is_white(s[at])) return std::nullopt;
+    std::size_t name = at + 1;
+    while (name < s.size() && is_white(s[name])) ++name;
+    if (name == s.size()) return std::nullopt;
+    return std::string(s.substr(name));
 }
 
-inline std::optional<Database> parse(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos || text.size() > (std::size_t{64} << 20)) return std::nullopt;
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t nl = text.find('\n', start);
-        if (nl == std::string_view::npos) nl = text.size();
-        lines.push_back(text.substr(start, nl - start));
-        start = nl + 1;
+// The text of each line as lspci gives it, or nothing where lspci stops: the
+// bytes up to a line feed, at most 1022 of them; the text ends at the first
+// CR, and in the last line, after which no line feed stands, at the first CR
+// or NUL byte. A NUL byte before the first CR of any other line ends the
+// reading.
+struct Lines {
+    std::vector<std::string_view> text;
+    bool whole = true;
+    bool long_line_cut_by_cr = false;  // lspci would read on, the rest of the line as one of its own
+};
+inline Lines lines_of(std::string_view file) {
+    Lines lines;
+    for (std::size_t start = 0; start < file.size();) {
+        std::size_t feed = file.find('\n', start);
+        bool last = feed == std::string_view::npos;
+        std::string_view raw = file.substr(start, (last ? file.size() : feed) - start);
+        std::size_t cut = raw.find_first_of(std::string_view("\r\0", 2));
+        if (raw.size() > 1022) {
+            lines.whole = false;
+            lines.long_line_cut_by_cr = cut != std::string_view::npos && raw[cut] == '\r' && cut <= 1022;
+            return lines;
+        }
+        if (cut != std::string_view::npos && raw[cut] == '\0' && !last) {
+            lines.whole = false;
+            return lines;
+        }
+        lines.text.push_back(raw.substr(0, cut));
+        if (last) break;
+        start = feed + 1;
     }
-    Database db;
-    enum { before_vendors, in_vendors, in_classes } part = before_vendors;
-    long vendor = -1, device = -1;
-    bool subclass = false, classes = false;
-    std::set<std::uint32_t> seen_devices, seen_subsystems;
-    // Blocks kept for later use, "X ..." for a capital X but C: read past with
-    // their lines; "S vvvv", generic subsystems: lines "\tssss  name".
-    enum { no_block, reserved_block, generic_block } block = no_block;
-    for (std::string_view line : lines) {
-        if (line.size() > 1024) return std::nullopt;
-        bool opens_block = line.size() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && line[0] != 'C' && line[1] == ' ';
-        if (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-            line.remove_suffix(1);
-        }
-        std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos || line[first] == '#') continue;
-        std::size_t tabs = line.find_first_not_of('\t');
-        std::string_view rest = line.substr(tabs);
-        if (tabs > 0 && block == reserved_block) continue;
-        if (tabs > 0 && block == generic_block) {
-            if (tabs == 1 && hex_prefix(rest, 4) >= 0 && name_after(rest, 4)) continue;
-            return std::nullopt;
-        }
-        if (tabs == 0) block = no_block;
-        if (opens_block && line[0] == 'S') {
-            if (line.size() < 6 || hex_prefix(line.substr(2), 4) < 0 || (line.size() > 6 && !name_after(line, 6))) {
-                return std::nullopt;
-            }
-            block = generic_block;
-            continue;
-        }
-        if (opens_block) {
-            block = reserved_block;
-            continue;
-        }
-        if (tabs == 0) {
-            long id = hex_prefix(rest, 4);
-            std::optional<std::string> name = name_after(rest, 4);
-            if (id >= 0 && name) {
-                if (part == in_classes || id <= vendor) return std::nullopt;
-                part = in_vendors;
-                vendor = id;
-                device = -1;
-                seen_devices.clear();
-                db.vendors[static_cast<std::uint16_t>(id)] = *name;
-                continue;
-            }
-            if (rest.size() > 2 && rest[0] == 'C' && rest[1] == ' ' && hex_prefix(rest.substr(2), 2) >= 0 &&
-                name_after(rest, 4)) {
-                part = in_classes;
-                classes = true;
-                subclass = false;
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (tabs == 1 && part == in_vendors) {
-            long id = hex_prefix(rest, 4);
-            std::optional<std::string> name = name_after(rest, 4);
-            if (id < 0 || !name) return std::nullopt;
-            device = id;
-            std::uint32_t key = static_cast<std::uint32_t>(vendor << 16 | id);
-            if (!seen_devices.insert(key).second) {
-                db.vendors_with_a_device_twice.insert(static_cast<std::uint16_t>(vendor));
-            }
-            seen_subsystems.clear();
-            db.devices.emplace(key, *name);
-            continue;
-        }
-        if (tabs == 2 && part == in_vendors && device >= 0) {
-            long sv = hex_prefix(rest, 4);
-            long sd = rest.size() > 5 && rest[4] == ' ' ? hex_prefix(rest.substr(5), 4) : -1;
-            std::optional<std::string> name = name_after(rest, 9);
-            if (sv < 0 || sd < 0 || !name) return std::nullopt;
-            std::uint32_t device_key = static_cast<std::uint32_t>(vendor << 16 | device);
-            if (!seen_subsystems.insert(static_cast<std::uint32_t>(sv << 16 | sd)).second) {
-                db.devices_with_a_subsystem_twice.insert(device_key);
-            }
-            db.subsystems.emplace(std::uint64_t{device_key} << 32 | std::uint64_t(sv << 16 | sd), *name);
-            continue;
-        }
-        if (tabs == 1 && part == in_classes && hex_prefix(rest, 2) >= 0 && name_after(rest, 2)) {
-            subclass = true;
-            continue;
-        }
-        if (tabs == 2 && part == in_classes && subclass && hex_prefix(rest, 2) >= 0 && name_after(rest, 2)) {
-            continue;
-        }
-        return std::nullopt;
-    }
-    if (!classes) return std::nullopt;
-    return db;
+    return lines;
 }
+
+struct Reading {
+    std::optional<Database> db;  // what lspci and the program read, or nothing
+    bool lspci_reads = false;    // lspci reads it
+    OwnRule own = OwnRule::none;  // the program's own rule that refuses what lspci reads
+};
+
+// The file read as lspci reads it, and as the program does, which keeps its
+// own rules beside: lspci's reading and the program's agree but where `own`
+// names a rule.
+inline Reading read(std::string_view file) {
+    Reading r;
+    Lines lines = lines_of(file);
+    if (!lines.whole) {
+        if (lines.long_line_cut_by_cr) r.own = OwnRule::long_line_cut_by_cr;
+        return r;
+    }
+    enum Category { none, vendor, device, subsystem, generic, klass, subclass, interface, unknown };
+    Category cat = none;
+    long id1 = 0, id2 = 0;
+    std::set<std::tuple<int, long, long, long, long>> entries;  // lspci's: a second of any is refused
+    Database db;
+    long last_vendor = -1;
+    bool classes = false;
+    OwnRule own = OwnRule::none;
+    auto own_rule = [&](OwnRule rule) {
+        if (own == OwnRule::none) own = rule;
+    };
+    for (std::string_view line : lines.text) {
+        if (!line.empty() && is_white(line.back())) line.remove_suffix(1);
+        std::size_t first = 0;
+        while (first < line.size() && is_white(line[first])) ++first;
+        if (first == line.size() || line[first] == '#') continue;
+        std::size_t nest = 0;
+        while (nest < line.size() && line[nest] == '\t') ++nest;
+        std::string_view p = line.substr(nest);
+        std::optional<std::string> name;
+        std::tuple<int, long, long, long, long> entry;
+        if (nest == 0) {
+            if (p.size() > 1 && p[0] == 'C' && p[1] == ' ') {
+                id1 = hex_at(p, 2, 2);
+                if (id1 < 0 || !(name = name_at(p, 4))) return r;
+                cat = klass;
+                classes = true;
+                entry = {klass, id1, 0, 0, 0};
+            } else if (p.size() > 1 && p[0] == 'S' && p[1] == ' ') {
+                id1 = hex_at(p, 2, 4);
+                if (id1 < 0 || p.size() != 6) return r;
+                if (!db.vendors.count(static_cast<std::uint16_t>(id1))) return r;
+                cat = generic;
+                continue;
+            } else if (p.size() > 1 && p[0] >= 'A' && p[0] <= 'Z' && p[1] == ' ') {
+                cat = unknown;
+                continue;
+            } else {
+                id1 = hex_at(p, 0, 4);
+                if (id1 < 0 || !(name = name_at(p, 4))) return r;
+                cat = vendor;
+                if (classes) own_rule(OwnRule::vendor_after_classes);
+                if (id1 <= last_vendor) own_rule(OwnRule::vendor_order);
+                last_vendor = id1;
+                entry = {vendor, id1, 0, 0, 0};
+                db.vendors.emplace(static_cast<std::uint16_t>(id1), *name);
+            }
+        } else if (cat == unknown) {
+            continue;
+        } else if (nest == 1 && (cat == vendor || cat == device || cat == subsystem)) {
+            id2 = hex_at(p, 0, 4);
+            if (id2 < 0 || !(name = name_at(p, 4))) return r;
+            cat = device;
+            entry = {device, id1, id2, 0, 0};
+            db.devices.emplace(static_cast<std::uint32_t>(id1 << 16 | id2), *name);
+        } else if (nest == 1 && cat == generic) {
+            long sub = hex_at(p, 0, 4);
+            if (sub < 0 || !(name = name_at(p, 4))) return r;
+            entry = {generic, id1, sub, 0, 0};
+            db.generic.emplace(static_cast<std::uint32_t>(id1 << 16 | sub), *name);
+        } else if (nest == 1 && (cat == klass || cat == subclass || cat == interface)) {
+            id2 = hex_at(p, 0, 2);
+            if (id2 < 0 || !(name = name_at(p, 2))) return r;
+            cat = subclass;
+            entry = {subclass, id1, id2, 0, 0};
+        } else if (nest == 2 && (cat == device || cat == subsystem)) {
+            long sv = hex_at(p, 0, 4), sd = p.size() > 4 && is_white(p[4]) ? hex_at(p, 5, 4) : -1;
+            if (sv < 0 || sd < 0 || !(name = name_at(p, 9))) return r;
+            cat = subsystem;
+            entry = {subsystem, id1, id2, sv, sd};
+            std::uint64_t device_key = static_cast<std::uint64_t>(id1) << 16 | static_cast<std::uint64_t>(id2);
+            db.subsystems.emplace(device_key << 32 | static_cast<std::uint64_t>(sv) << 16 | static_cast<std::uint64_t>(sd),
+                                  *name);
+        } else if (nest == 2 && (cat == klass || cat == subclass || cat == interface)) {
+            long pi = hex_at(p, 0, 2);
+            if (pi < 0 || !(name = name_at(p, 2))) return r;
+            if (cat == klass) own_rule(OwnRule::interface_outside_subclass);
+            cat = interface;
+            entry = {interface, id1, id2, pi, 0};
+        } else {
+            return r;
+        }
+        if (!entries.insert(entry).second) return r;
+    }
+    r.lspci_reads = true;
+    if (!classes) own_rule(OwnRule::no_classes);
+    if (file.size() > (std::size_t{64} << 20)) own_rule(OwnRule::too_large);
+    r.own = own;
+    if (own == OwnRule::none) r.db = std::move(db);
+    return r;
+}
+
+inline std::optional<Database> parse(std::string_view text) { return read(text).db; }
 
 struct Query {
     std::uint16_t vendor, device, subvendor, subdevice;
 };
 
-// The names of each query, or nothing where the file does not serve them.
-inline std::optional<std::vector<Entry>> lookup(const std::vector<Query>& queries,
-                                                std::string_view text) {
+// The names of one query, as lspci gives them: the subsystem by the device's
+// own entry, else by its vendor's generic subsystems, else, where its IDs are
+// the device's, by the device's name. (lspci skips the device's own entries
+// for vendor or device 0000; the program does not.)
+inline Entry names_of(const Database& db, const Query& q) {
+    Entry e;
+    std::uint32_t device_key = std::uint32_t{q.vendor} << 16 | q.device;
+    std::uint32_t subsystem_ids = std::uint32_t{q.subvendor} << 16 | q.subdevice;
+    if (auto v = db.vendors.find(q.vendor); v != db.vendors.end()) {
+        e.has_vendor = true;
+        e.vendor = v->second;
+    }
+    if (auto d = db.devices.find(device_key); d != db.devices.end()) {
+        e.has_device = true;
+        e.device = d->second;
+    }
+    if (auto s = db.subsystems.find(std::uint64_t{device_key} << 32 | subsystem_ids); s != db.subsystems.end()) {
+        e.has_subsystem = true;
+        e.subsystem = s->second;
+    } else if (auto g = db.generic.find(subsystem_ids); g != db.generic.end()) {
+        e.has_subsystem = true;
+        e.subsystem = g->second;
+    } else if (subsystem_ids == device_key && e.has_device) {
+        e.has_subsystem = true;
+        e.subsystem = e.device;
+    }
+    return e;
+}
+
+// The names of each query, or nothing where the file does not serve them: a
+// name that is shown must be text.
+inline std::optional<std::vector<Entry>> lookup(const std::vector<Query>& queries, std::string_view text) {
     std::optional<Database> db = parse(text);
     if (!db) return std::nullopt;
     std::vector<Entry> out;
     for (const Query& q : queries) {
-        std::uint32_t device_key = std::uint32_t{q.vendor} << 16 | q.device;
-        if (db->vendors_with_a_device_twice.count(q.vendor) ||
-            db->devices_with_a_subsystem_twice.count(device_key)) {
-            return std::nullopt;
-        }
-        Entry e;
-        if (auto v = db->vendors.find(q.vendor); v != db->vendors.end()) {
-            e.has_vendor = true;
-            e.vendor = v->second;
-        }
-        if (auto d = db->devices.find(device_key); d != db->devices.end()) {
-            e.has_device = true;
-            e.device = d->second;
-        }
-        std::uint64_t sub_key = std::uint64_t{device_key} << 32 | std::uint32_t{q.subvendor} << 16 | q.subdevice;
-        if (auto s = db->subsystems.find(sub_key); s != db->subsystems.end()) {
-            e.has_subsystem = true;
-            e.subsystem = s->second;
-        }
-        // A name that is shown must be text.
+        Entry e = names_of(*db, q);
         if (!is_utf8(e.vendor) || !is_utf8(e.device) || !is_utf8(e.subsystem)) return std::nullopt;
         out.push_back(e);
     }

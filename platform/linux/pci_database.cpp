@@ -10,7 +10,7 @@
 #include <bitset>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <set>
 
 #include "interrupted.h"
 #include "messages.h"
@@ -48,61 +48,96 @@ bool list_once(Listed& listed, std::uint32_t id, std::uint64_t line) {
     return true;
 }
 
-// The block's end: an ID listed twice, with the first line that lists one
-// again, as id << 32 | line; or 0.
-std::uint64_t first_twin(Listed& listed) {
+// An ID listed twice, with the first line that lists one again, as
+// id << 32 | line; or 0. In ascending order a twin is found as it comes.
+std::uint64_t first_twin(const Listed& listed) {
+    if (listed.ascending) return 0;
+    std::vector<std::uint64_t> ids = listed.ids;
+    std::sort(ids.begin(), ids.end());
     std::uint64_t twin = 0;
-    if (!listed.ascending) {
-        std::sort(listed.ids.begin(), listed.ids.end());
-        for (std::size_t i = 1; i < listed.ids.size(); ++i) {
-            std::uint64_t line = listed.ids[i] & 0xffffffff;
-            if (listed.ids[i] >> 32 == listed.ids[i - 1] >> 32 && (twin == 0 || line < (twin & 0xffffffff))) {
-                twin = listed.ids[i];
-            }
-        }
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        std::uint64_t line = ids[i] & 0xffffffff;
+        if (ids[i] >> 32 == ids[i - 1] >> 32 && (twin == 0 || line < (twin & 0xffffffff))) twin = ids[i];
     }
+    return twin;
+}
+
+void clear(Listed& listed) {
     listed.ids.clear();
     listed.ascending = true;
-    return twin;
 }
 
 // Where the scan stands, and what it keeps for the queries.
 struct Scan {
     enum class Part { before_vendors, vendors, classes } part = Part::before_vendors;
     // A block that nobody reads: its lines are read past, those of generic
-    // subsystems checked for their shape.
+    // subsystems kept where a query needs them.
     enum class Block { none, reserved, generic_subsystems } block = Block::none;
     std::uint64_t line = 0;  // the number of the line taken, where it needs more than its shape
     int last_vendor = -1;
     std::uint16_t device = 0;  // of the last device line
-    bool vendor_needed = false, device_needed = false, subclass_seen = false;
-    // The lines that need no more than their shape now, as one mask: a
-    // subsystem line where a device was seen and is not needed, a device
-    // line in the block of a vendor that is not needed.
+    bool vendor_needed = false, device_needed = false, device_seen = false;
+    // Every block's IDs listed, as only the needed ones are otherwise: the
+    // second reading of a file whose IDs stand out of order where nobody
+    // needs them, which the first cannot check for twins.
+    bool exact = false, read_again = false;
+    // The lines that need no more than their shape and their order now, as
+    // one mask: a subsystem line where a device was seen and is not needed, a
+    // device line in the block of a vendor that is not needed.
     static constexpr unsigned quick_subsystem = 1, quick_device = 2;
     unsigned quick = 0;
+    // The least order (`id_order`) that the next device, and the next
+    // subsystem, of such a block may have: one more than the last one's.
+    std::uint64_t next_device = 0, next_subsystem = 0;
 
     std::vector<std::uint64_t> keys;               // the queries' IDs, sorted, each once
     std::size_t next_vendor = 0;                   // the first key of a vendor not passed yet
     std::size_t vendor_first = 0, vendor_end = 0;  // the keys of the needed vendor
     std::size_t device_first = 0, device_end = 0;  // and of its needed device
-    // The devices listed in the needed vendor's block; made for the first one.
-    std::unique_ptr<std::bitset<65536>> devices_listed;
-    Listed subsystems_listed;  // in the needed device's block
+    Listed devices_listed;                         // in a needed vendor's block
+    Listed subsystems_listed;                      // in a needed device's block
     // At the keys' positions: a vendor's name at its first key, a device's at its first, a subsystem's at its own.
     std::vector<Name> vendor_names, device_names, subsystem_names;
+
+    std::vector<std::uint16_t> vendors;  // every vendor listed so far, in order
+    std::uint16_t generic_vendor = 0;    // of the block of generic subsystems
+    std::set<std::uint32_t> generic_listed;
+    std::vector<std::uint32_t> generic_keys;  // the queries' subsystems, sorted, each once
+    std::vector<Name> generic_names;          // at their positions
+    std::bitset<256> classes_listed, subclasses_listed, interfaces_listed;  // of the class, of the subclass
+    std::uint8_t device_class = 0, subclass = 0;
+    bool subclass_seen = false;
 
     // Where the scan failed, 0 for the file as a whole, and why.
     std::uint64_t failed_line = 0;
     std::u16string why;
 };
 
-// A device line was taken in this vendor's block, as a subsystem line needs:
-// it is needed, or its subsystems need no more than their shape.
-bool device_seen(const Scan& s) { return s.device_needed || (s.quick & Scan::quick_subsystem) != 0; }
+std::u16string vendor_text(const Scan& s) { return hex4(static_cast<std::uint16_t>(s.last_vendor)); }
+
+std::u16string device_twice(const Scan& s, std::uint32_t device) {
+    return format_line(trace_text::device_twice, {vendor_text(s), hex4(static_cast<std::uint16_t>(device))});
+}
+
+std::u16string subsystem_twice(const Scan& s, std::uint32_t subsystem) {
+    return format_line(trace_text::subsystem_twice,
+                       {hex4(static_cast<std::uint16_t>(subsystem >> 16)), hex4(static_cast<std::uint16_t>(subsystem)),
+                        vendor_text(s), hex4(s.device)});
+}
 
 // Every failure here has this shape: it is noted, and the scan returns false.
+// The first line that breaks a rule is the one named: a twin in a block still
+// open, out of order, stands before the line that fails now.
 bool fail(Scan& s, std::uint64_t line, std::u16string what) {
+    for (const Listed* listed : {&s.devices_listed, &s.subsystems_listed}) {
+        std::uint64_t twin = first_twin(*listed);
+        std::uint64_t twin_line = twin & 0xffffffff;
+        if (twin != 0 && (line == 0 || twin_line < line)) {
+            line = twin_line;
+            auto id = static_cast<std::uint32_t>(twin >> 32);
+            what = listed == &s.devices_listed ? device_twice(s, id) : subsystem_twice(s, id);
+        }
+    }
     s.failed_line = line;
     s.why = std::move(what);
     return false;
@@ -113,21 +148,25 @@ bool fail(Scan& s, std::u16string_view format, std::initializer_list<std::u16str
     return fail(s, s.line, format_line(format, args));
 }
 
-std::u16string vendor_text(const Scan& s) { return hex4(static_cast<std::uint16_t>(s.last_vendor)); }
-
-bool subsystem_twice(Scan& s, std::uint64_t line, std::uint32_t subsystem) {
-    return fail(s, line,
-                format_line(trace_text::subsystem_twice,
-                            {hex4(static_cast<std::uint16_t>(subsystem >> 16)),
-                             hex4(static_cast<std::uint16_t>(subsystem)), vendor_text(s), hex4(s.device)}));
+// The end of a device's block, and of a vendor's: a twin listed there
+// refuses the file.
+bool end_device_block(Scan& s) {
+    if (first_twin(s.subsystems_listed) != 0) return fail(s, s.line, {});
+    clear(s.subsystems_listed);
+    return true;
+}
+bool end_vendor_block(Scan& s) {
+    if (!end_device_block(s)) return false;
+    if (first_twin(s.devices_listed) != 0) return fail(s, s.line, {});
+    clear(s.devices_listed);
+    return true;
 }
 
-// The end of a needed device's block: a subsystem listed twice there refuses
-// the file. Elsewhere a twin changes no answer.
-bool end_device_block(Scan& s) {
-    if (s.subsystems_listed.ids.empty()) return true;
-    std::uint64_t twin = first_twin(s.subsystems_listed);
-    return twin == 0 || subsystem_twice(s, twin & 0xffffffff, static_cast<std::uint32_t>(twin >> 32));
+// An ID out of order in a block that nobody needs: the file is read again,
+// every block listed.
+bool read_again(Scan& s) {
+    s.read_again = true;
+    return false;
 }
 
 // The first key at or after `from` that is not below `key`.
@@ -137,52 +176,62 @@ std::size_t first_key(const Scan& s, std::size_t from, std::size_t to, std::uint
                                     s.keys.begin());
 }
 
+// A line at the top, of any kind, ends the blocks before it.
+bool end_blocks(Scan& s) {
+    s.block = Scan::Block::none;
+    s.device_seen = false;
+    return end_vendor_block(s);
+}
+
 // Vendors stand in ascending order and the list of classes closes the file.
 // Out of order is a vendor listed twice, a block put on top, or a device line
 // that lost its tab: none of them can be trusted. In that order the needed
 // vendors are met as the keys list them.
 bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
-    if (!end_device_block(s)) return false;
-    s.block = Scan::Block::none;
+    if (!end_blocks(s)) return false;
     if (s.part == Scan::Part::classes) return fail(s, trace_text::vendor_after_classes, {hex4(id)});
     if (id <= s.last_vendor) {
         return fail(s, id == s.last_vendor ? trace_text::vendor_twice : trace_text::vendor_out_of_order, {hex4(id)});
     }
     s.part = Scan::Part::vendors;
     s.last_vendor = id;
+    s.vendors.push_back(id);
     s.device_needed = false;
+    s.next_device = s.next_subsystem = 0;
     auto vendor_of = [&](std::size_t k) { return s.keys[k] >> 48; };
     while (s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) < id) ++s.next_vendor;
     s.vendor_needed = s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) == id;
-    s.quick = s.vendor_needed ? 0 : Scan::quick_device;
+    s.quick = s.vendor_needed || s.exact ? 0 : Scan::quick_device;
     if (!s.vendor_needed) return true;
     s.vendor_first = s.vendor_end = s.next_vendor;
     while (s.vendor_end < s.keys.size() && vendor_of(s.vendor_end) == id) ++s.vendor_end;
     s.vendor_names[s.vendor_first] = {true, std::string(name), s.line};
-    if (s.devices_listed) {
-        s.devices_listed->reset();
-    } else {
-        s.devices_listed = std::make_unique<std::bitset<65536>>();
-    }
     return true;
 }
 
-bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
+// `order` is the line's ID as `id_order` gives it.
+bool take_device(Scan& s, std::uint16_t id, std::string_view name, std::uint64_t order) {
     if (s.part != Scan::Part::vendors) return fail(s, trace_text::device_outside_vendor, {hex4(id)});
     if (!end_device_block(s)) return false;
     s.device = id;
     s.device_needed = false;
-    if (!s.vendor_needed) {
+    s.device_seen = true;
+    s.next_subsystem = 0;
+    if (!s.vendor_needed && !s.exact) {
+        // Only the order of a block that nobody needs: a twin follows its
+        // first, or the block is out of order.
+        if (order < s.next_device)
+            return order + 1 == s.next_device ? fail(s, s.line, device_twice(s, id)) : read_again(s);
+        s.next_device = order + 1;
         s.quick = Scan::quick_device | Scan::quick_subsystem;
         return true;
     }
-    // Only a needed vendor's devices are checked for twins.
-    if ((*s.devices_listed)[id]) return fail(s, trace_text::device_twice, {vendor_text(s), hex4(id)});
-    s.devices_listed->set(id);
+    if (!list_once(s.devices_listed, id, s.line)) return fail(s, s.line, device_twice(s, id));
+    if (!s.vendor_needed) return true;
     auto vendor = static_cast<std::uint16_t>(s.last_vendor);
     s.device_first = first_key(s, s.vendor_first, s.vendor_end, ids_key(vendor, id, 0, 0));
     s.device_needed = s.device_first < s.vendor_end && (s.keys[s.device_first] >> 32 & 0xffff) == id;
-    s.quick = s.device_needed ? 0 : Scan::quick_subsystem;
+    s.quick = s.device_needed || s.exact ? 0 : Scan::quick_subsystem;
     if (!s.device_needed) return true;
     // The keys of one device follow each other; the last device of the last
     // vendor has no key after its range to search for.
@@ -192,13 +241,21 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name) {
     return true;
 }
 
-bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, std::string_view name) {
-    if (s.part != Scan::Part::vendors || !device_seen(s)) {
+bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, std::string_view name,
+                    std::uint64_t order) {
+    if (s.part != Scan::Part::vendors || !(s.device_seen || (s.quick & Scan::quick_subsystem) != 0)) {
         return fail(s, trace_text::subsystem_outside_device, {hex4(subvendor), hex4(subdevice)});
     }
-    if (!s.device_needed) return true;
     std::uint32_t subsystem = std::uint32_t{subvendor} << 16 | subdevice;
-    if (!list_once(s.subsystems_listed, subsystem, s.line)) return subsystem_twice(s, s.line, subsystem);
+    if (!s.device_needed && !s.exact) {
+        if (order < s.next_subsystem) {
+            return order + 1 == s.next_subsystem ? fail(s, s.line, subsystem_twice(s, subsystem)) : read_again(s);
+        }
+        s.next_subsystem = order + 1;
+        return true;
+    }
+    if (!list_once(s.subsystems_listed, subsystem, s.line)) return fail(s, s.line, subsystem_twice(s, subsystem));
+    if (!s.device_needed) return true;
     // Most often a device is wanted with one subsystem; a search keeps many linear.
     const std::uint64_t* key = s.keys.data() + s.device_first;
     const std::uint64_t* end = s.keys.data() + s.device_end;
@@ -213,40 +270,95 @@ bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, s
     return true;
 }
 
-__attribute__((noinline)) bool take_classified(Scan& s, const PciLine& line) {
+// "S vvvv": the generic subsystems of a vendor listed before.
+bool take_generic_subsystems(Scan& s, std::uint16_t vendor) {
+    if (!end_blocks(s)) return false;
+    if (!std::binary_search(s.vendors.begin(), s.vendors.end(), vendor)) {
+        return fail(s, trace_text::generic_vendor_unlisted, {hex4(vendor)});
+    }
+    s.block = Scan::Block::generic_subsystems;
+    s.generic_vendor = vendor;
+    s.quick = 0;
+    return true;
+}
+
+// "\tssss  name" in a block of generic subsystems.
+bool take_generic_subsystem(Scan& s, std::uint16_t subdevice, std::string_view name) {
+    std::uint32_t subsystem = std::uint32_t{s.generic_vendor} << 16 | subdevice;
+    if (!s.generic_listed.insert(subsystem).second) {
+        return fail(s, trace_text::generic_twice, {hex4(s.generic_vendor), hex4(subdevice)});
+    }
+    auto at = std::lower_bound(s.generic_keys.begin(), s.generic_keys.end(), subsystem);
+    if (at != s.generic_keys.end() && *at == subsystem) {
+        s.generic_names[static_cast<std::size_t>(at - s.generic_keys.begin())] = {true, std::string(name), s.line};
+    }
+    return true;
+}
+
+bool take_class(Scan& s, std::uint8_t id) {
+    if (!end_blocks(s)) return false;
+    s.part = Scan::Part::classes;
+    s.vendor_needed = s.device_needed = s.subclass_seen = false;
+    s.quick = 0;
+    if (s.classes_listed[id]) return fail(s, trace_text::class_twice, {hex2(id)});
+    s.classes_listed.set(id);
+    s.subclasses_listed.reset();
+    s.device_class = id;
+    return true;
+}
+
+bool take_subclass(Scan& s, std::uint8_t id) {
+    if (s.part != Scan::Part::classes) return fail(s, trace_text::subclass_outside_classes, {hex2(id)});
+    if (s.subclasses_listed[id]) return fail(s, trace_text::subclass_twice, {hex2(id), hex2(s.device_class)});
+    s.subclasses_listed.set(id);
+    s.interfaces_listed.reset();
+    s.subclass = id;
+    s.subclass_seen = true;
+    return true;
+}
+
+bool take_interface(Scan& s, std::uint8_t id) {
+    if (s.part != Scan::Part::classes || !s.subclass_seen) {
+        return fail(s, trace_text::interface_outside_subclass, {hex2(id)});
+    }
+    if (s.interfaces_listed[id]) {
+        return fail(s, trace_text::interface_twice, {hex2(id), hex2(s.device_class), hex2(s.subclass)});
+    }
+    s.interfaces_listed.set(id);
+    return true;
+}
+
+// The order of a device line's ID at `p`, or of a subsystem line's two.
+std::uint64_t device_order(const char* p) { return id_order(p + device_line.id); }
+std::uint64_t subsystem_order(const char* p) {
+    return id_order(p + subsystem_line.id) << 32 | id_order(p + subsystem_line.second);
+}
+
+__attribute__((noinline)) bool take_classified(Scan& s, const PciLine& line, const char* p) {
     switch (line.kind) {
     case PciLineKind::blank:
         return true;
     case PciLineKind::vendor:
         return take_vendor(s, line.id, line.name);
     case PciLineKind::device:
-        return take_device(s, line.id, line.name);
+        return take_device(s, line.id, line.name, device_order(p));
     case PciLineKind::subsystem:
-        return take_subsystem(s, line.id, line.subdevice, line.name);
+        return take_subsystem(s, line.id, line.subdevice, line.name, subsystem_order(p));
     case PciLineKind::device_class:
-        if (!end_device_block(s)) return false;
-        s.part = Scan::Part::classes;
-        s.block = Scan::Block::none;
-        s.vendor_needed = s.device_needed = s.subclass_seen = false;
-        s.quick = 0;
-        return true;
+        return take_class(s, static_cast<std::uint8_t>(line.id));
     case PciLineKind::reserved_block:
-    case PciLineKind::generic_subsystems:
-        // Its lines take the slow path, to the block's own rules; the next
-        // vendor or class line closes the blocks before it.
-        s.block = line.kind == PciLineKind::reserved_block ? Scan::Block::reserved : Scan::Block::generic_subsystems;
+        if (!end_blocks(s)) return false;
+        // Its lines take the slow path, and are read past; the next line at
+        // the top closes it.
+        s.block = Scan::Block::reserved;
         s.quick = 0;
         return true;
+    case PciLineKind::generic_subsystems:
+        return take_generic_subsystems(s, line.id);
     case PciLineKind::subclass:
-        if (s.part != Scan::Part::classes)
-            return fail(s, trace_text::subclass_outside_classes, {hex2(static_cast<std::uint8_t>(line.id))});
-        s.subclass_seen = true;
-        return true;
+        return take_subclass(s, static_cast<std::uint8_t>(line.id));
     case PciLineKind::interface:
-        if (s.part != Scan::Part::classes || !s.subclass_seen) {
-            return fail(s, trace_text::interface_outside_subclass, {hex2(static_cast<std::uint8_t>(line.id))});
-        }
-        return true;
+        return take_interface(s, static_cast<std::uint8_t>(line.id));
     case PciLineKind::bad:
         break;
     }
@@ -254,48 +366,54 @@ __attribute__((noinline)) bool take_classified(Scan& s, const PciLine& line) {
 }
 
 // A line led by a tab in a block that nobody reads: any such line of a
-// reserved block; in a block of generic subsystems, "\tssss  name" only.
+// reserved block; in a block of generic subsystems, "\tssss name" only.
 bool take_nested(Scan& s, std::string_view text) {
     if (s.block == Scan::Block::reserved) return true;
-    PciLineKind kind = classify_pci_ids_line(text).kind;
-    if (kind == PciLineKind::device || kind == PciLineKind::blank) return true;
+    PciLine line = classify_pci_ids_line(text);
+    if (line.kind == PciLineKind::blank) return true;
+    if (line.kind == PciLineKind::device) return take_generic_subsystem(s, line.id, line.name);
     return fail(s, s.line, std::u16string(trace_text::not_an_entry));
 }
 
 // One line, without its line feed, the `line`th; `p` has 16 bytes to read,
 // whatever its length. The shapes that make most of the file are told here at
 // once, and where nobody needs them only their order is checked: a subsystem
-// of a device that was seen, a device of a vendor that was seen. Those two
-// are told apart without a branch, since they follow each other in no order
-// the processor could learn. The rest, and what these checks refuse, are
-// taken as any line is.
+// of a device that was seen, a device of a vendor that was seen, each after
+// the one before it. Those two are told apart without a branch, since they
+// follow each other in no order the processor could learn. The rest, and what
+// these checks refuse, are taken as any line is.
 template <LineEnds ends>
 __attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t line, const char* p, std::size_t length) {
     std::uint64_t classes = byte_classes<ends>(p);
     bool subsystem = quick_shape(classes, length, subsystem_line);
     bool device = quick_shape(classes, length, device_line);
-    // After a quick device line, its subsystems are quick too.
     if ((static_cast<unsigned>(subsystem) | static_cast<unsigned>(device) << 1) & s.quick) {
-        s.quick |= Scan::quick_subsystem;
-        return true;
+        std::uint64_t order = subsystem ? subsystem_order(p) : device_order(p);
+        if (order >= (subsystem ? s.next_subsystem : s.next_device)) {
+            // After a quick device line, its subsystems are quick too, from the first.
+            s.next_device = subsystem ? s.next_device : order + 1;
+            s.next_subsystem = subsystem ? order + 1 : 0;
+            s.quick |= Scan::quick_subsystem;
+            return true;
+        }
     }
     s.line = line;
     if (s.block != Scan::Block::none && length > 0 && p[0] == '\t') return take_nested(s, {p, length});
     // An empty line looks at its own place, one of the 16 bytes it may read.
-    std::size_t n = length - ((length > 0) & trailing(p[length - (length > 0)]));
+    std::size_t n = length - ((length > 0) & blank_or_tab(p[length - (length > 0)]));
     auto id = [&](const LineShape& shape, std::size_t at) {
         return static_cast<std::uint16_t>(hex_at(p + at, shape.digits));
     };
     auto name = [&](const LineShape& shape) { return std::string_view(p + shape.name, n - shape.name); };
     if (subsystem) {
         return take_subsystem(s, id(subsystem_line, subsystem_line.id), id(subsystem_line, subsystem_line.second),
-                              name(subsystem_line));
+                              name(subsystem_line), subsystem_order(p));
     }
-    if (device) return take_device(s, id(device_line, device_line.id), name(device_line));
+    if (device) return take_device(s, id(device_line, device_line.id), name(device_line), device_order(p));
     if (n > 0 && p[0] == '#') return true;
     if (quick_shape(classes, length, vendor_line))
         return take_vendor(s, id(vendor_line, vendor_line.id), name(vendor_line));
-    return take_classified(s, classify_pci_ids_line({p, length}));
+    return take_classified(s, classify_pci_ids_line({p, length}), p);
 }
 
 // Every line of the file at `fd`.
@@ -332,36 +450,74 @@ void decode(const Name& name, std::u16string& text, std::uint64_t& bad_line) {
     }
 }
 
+// Sorted, each once.
+template <typename T>
+void sort_once(std::vector<T>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The whole file read, every block checked: once, and where the first reading
+// meets IDs out of order where nobody needs them, again with every block listed.
+bool scan_file(Scan& s, int fd, std::size_t piece, LineEnds ends) {
+    for (;;) {
+        bool whole = ends == LineEnds::vector ? scan_lines<LineEnds::vector>(s, fd, piece)
+                                              : scan_lines<LineEnds::plain>(s, fd, piece);
+        if (whole || !s.read_again) return whole;
+        if (::lseek(fd, 0, SEEK_SET) != 0) return fail(s, 0, error_text(errno));
+        Scan again;
+        again.exact = true;
+        again.keys = std::move(s.keys);
+        again.generic_keys = std::move(s.generic_keys);
+        again.vendor_names.resize(again.keys.size());
+        again.device_names.resize(again.keys.size());
+        again.subsystem_names.resize(again.keys.size());
+        again.generic_names.resize(again.generic_keys.size());
+        s = std::move(again);
+    }
+}
+
 bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNames>& names, std::size_t piece,
           LineEnds ends) {
     for (const PciIds& q : queries) {
         s.keys.push_back(ids_key(q.vendor, q.device, q.subvendor, q.subdevice));
+        s.generic_keys.push_back(std::uint32_t{q.subvendor} << 16 | q.subdevice);
     }
-    std::sort(s.keys.begin(), s.keys.end());
-    s.keys.erase(std::unique(s.keys.begin(), s.keys.end()), s.keys.end());
+    sort_once(s.keys);
+    sort_once(s.generic_keys);
     s.vendor_names.resize(s.keys.size());
     s.device_names.resize(s.keys.size());
     s.subsystem_names.resize(s.keys.size());
-    if (!(ends == LineEnds::vector ? scan_lines<LineEnds::vector>(s, fd, piece)
-                                   : scan_lines<LineEnds::plain>(s, fd, piece))) {
-        return false;
-    }
+    s.generic_names.resize(s.generic_keys.size());
+    if (!scan_file(s, fd, piece, ends)) return false;
     // A whole database ends in its list of device classes: without it, it was cut.
     if (s.part != Scan::Part::classes) return fail(s, 0, std::u16string(trace_text::database_cut));
 
-    // The names of each key, then of each query.
+    // The names of each key, then of each query. A subsystem is named by the
+    // device's own entry, else by its vendor's generic subsystems, else, where
+    // its IDs are the device's, by the device's name.
     std::vector<PciNames> by_key(s.keys.size());
     std::uint64_t bad_line = 0;
     for (std::size_t k = 0, vendor = 0, device = 0; k < s.keys.size(); ++k) {
         if (k == 0 || s.keys[k] >> 48 != s.keys[k - 1] >> 48) vendor = k;
         if (k == 0 || s.keys[k] >> 32 != s.keys[k - 1] >> 32) device = k;
+        auto subsystem_ids = static_cast<std::uint32_t>(s.keys[k]);
+        const Name* subsystem = &s.subsystem_names[k];
+        if (!subsystem->listed) {
+            subsystem = &s.generic_names[static_cast<std::size_t>(
+                std::lower_bound(s.generic_keys.begin(), s.generic_keys.end(), subsystem_ids) -
+                s.generic_keys.begin())];
+        }
+        if (!subsystem->listed && subsystem_ids == static_cast<std::uint32_t>(s.keys[k] >> 32)) {
+            subsystem = &s.device_names[device];
+        }
         PciNames& n = by_key[k];
         n.vendor_listed = s.vendor_names[vendor].listed;
         n.device_listed = s.device_names[device].listed;
-        n.subsystem_listed = s.subsystem_names[k].listed;
+        n.subsystem_listed = subsystem->listed;
         decode(s.vendor_names[vendor], n.vendor, bad_line);
         decode(s.device_names[device], n.device, bad_line);
-        decode(s.subsystem_names[k], n.subsystem, bad_line);
+        decode(*subsystem, n.subsystem, bad_line);
     }
     if (bad_line != 0) return fail(s, bad_line, std::u16string(trace_text::name_not_utf8));
     names.clear();

@@ -1,7 +1,9 @@
-// Reads the PCI ID database in pieces and finds its lines: every line feed,
-// 64 bytes at a time with SSE2 or with the C library's memchr, and the first
-// NUL byte of each piece. A line that is too long, a NUL byte, too much text
-// or a read that fails ends the reading where it stands.
+// Reads the PCI ID database in pieces and finds its lines as lspci reads
+// them: every line feed, 64 bytes at a time with SSE2 or with the C library's
+// memchr; a line ends at its first CR, and a NUL byte is allowed only where
+// lspci reads one, after a CR or in the last line, which it also ends. A line
+// that is too long, a NUL byte elsewhere, too much text or a read that fails
+// ends the reading where it stands.
 #pragma once
 
 #include <sys/mman.h>
@@ -18,9 +20,10 @@
 
 #include "interrupted.h"
 
-// The longest line, and the most text, that a database may have; it is read
-// in pieces of pci_ids_piece bytes.
-constexpr std::size_t pci_ids_max_line = 1024;
+// The longest line, line feed not counted, and the most text, that a database
+// may have; it is read in pieces of pci_ids_piece bytes. lspci reads a line
+// into 1024 bytes with its line feed and a NUL.
+constexpr std::size_t pci_ids_max_line = 1022;
 constexpr std::uint64_t pci_ids_max_bytes = std::uint64_t{64} << 20;
 constexpr std::size_t pci_ids_piece = 32768;
 
@@ -68,7 +71,7 @@ inline bool for_each_line_feed(const char* from, const char* stop, Take take) {
 }
 
 // Room for a partial line, then a piece, read at a 64-byte boundary (the
-// kernel copies fastest so), then room for the 64 blanks after the piece's
+// kernel copies fastest so), then room for the 64 bytes after the piece's
 // end. It is the program's one large buffer, and static: the heap would grow
 // for it and shrink again after it, two system calls more a run.
 constexpr std::size_t reserve = (pci_ids_max_line + 63) / 64 * 64;
@@ -82,15 +85,20 @@ inline char* buffer() {
     return bytes;
 }
 
+// The first CR or NUL byte at or after `p`; the piece ends in a NUL.
+inline const char* next_cr_or_nul(const char* p) { return ::strchrnul(p, '\r'); }
+
 }  // namespace pci_ids_lines
 
 // Calls `take(number, p, length)` with every line of the file at `fd`, in
-// order, from line 1, without its line feed, `p` with 16 bytes to read
-// whatever the length, until `take` returns false. The file is read in pieces
-// of `piece` bytes at most; its lines may have pci_ids_max_line bytes, it
-// pci_ids_max_bytes, and no NUL byte. Where the reading ends otherwise than
-// whole, `line` is the number of the line where it did, 0 for the file as a
-// whole, and `error` a failed read's errno.
+// order, from line 1, without its line feed and from its first CR on, `p`
+// with 16 bytes to read whatever the length, until `take` returns false. The
+// file is read in pieces of `piece` bytes at most; its lines may have
+// pci_ids_max_line bytes, it pci_ids_max_bytes. A NUL byte before the first
+// CR of a line that a line feed ends is a fault; the last line ends at its
+// first CR or NUL byte. Where the reading ends otherwise than whole, `line` is
+// the number of the line where it did, 0 for the file as a whole, and `error`
+// a failed read's errno.
 template <LineEnds ends, typename Take>
 LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, int& error) {
     char* b = pci_ids_lines::buffer() + pci_ids_lines::reserve;
@@ -98,6 +106,9 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
     std::size_t held = 0;  // the bytes of a partial line, just before b
     std::uint64_t total = 0;
     std::uint64_t taken = 0;  // lines
+    constexpr std::size_t none = ~std::size_t{0};
+    std::size_t cut = none;  // where the line's first CR or NUL byte stands, from its start
+    bool cut_at_nul = false;
     auto end_at = [&](std::uint64_t number, LinesEnd why) {
         line = number;
         return why;
@@ -113,19 +124,33 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
         if (total > pci_ids_max_bytes) return end_at(0, LinesEnd::too_large);
         const char* start = b - held;
         char* end = b + n;
-        // The lines before the piece's first NUL byte are taken; it ends the
-        // reading at its own line.
-        const char* nul = static_cast<const char*>(std::memchr(b, '\0', static_cast<std::size_t>(n)));
-        const char* stop = nul != nullptr ? nul : end;
-        // Blanks after the piece: its last 64 bytes hold no line feed after it,
-        // and the last line has 16 bytes to read.
+        // Bytes after the piece: its last 64 bytes hold no line feed after it,
+        // the last line has 16 bytes to read, and the search for a CR or NUL
+        // byte ends at the first.
         std::memset(end, ' ', pci_ids_lines::after_piece);
+        *end = '\0';
+        const char* special = pci_ids_lines::next_cr_or_nul(b);
         LinesEnd fault = LinesEnd::whole;
-        bool whole = pci_ids_lines::for_each_line_feed<ends>(b, stop, [&](const char* line_end) {
+        bool whole = pci_ids_lines::for_each_line_feed<ends>(b, end, [&](const char* line_end) {
             auto length = static_cast<std::size_t>(line_end - start);
+            if (special < line_end) {
+                if (cut == none) {
+                    cut = static_cast<std::size_t>(special - start);
+                    cut_at_nul = *special == '\0';
+                }
+                special = pci_ids_lines::next_cr_or_nul(line_end + 1);
+            }
             if (length > pci_ids_max_line) {
                 fault = LinesEnd::too_long;
                 return false;
+            }
+            if (cut != none) {
+                if (cut_at_nul) {
+                    fault = LinesEnd::nul_byte;
+                    return false;
+                }
+                length = cut;
+                cut = none;
             }
             if (!take(++taken, start, length)) {
                 fault = LinesEnd::stopped;
@@ -134,12 +159,16 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
             start = line_end + 1;
             return true;
         });
-        if (!whole) return end_at(taken + (fault == LinesEnd::too_long), fault);
+        if (!whole) return end_at(taken + (fault != LinesEnd::stopped), fault);
         held = static_cast<std::size_t>(end - start);
-        if (nul != nullptr) return end_at(taken + 1, LinesEnd::nul_byte);
+        if (special < end && cut == none) {
+            cut = static_cast<std::size_t>(special - start);
+            cut_at_nul = *special == '\0';
+        }
         if (held > pci_ids_max_line) return end_at(taken + 1, LinesEnd::too_long);
         std::memmove(b - held, start, held);
     }
     if (held == 0) return end_at(taken, LinesEnd::whole);
-    return end_at(taken + 1, take(taken + 1, b - held, held) ? LinesEnd::whole : LinesEnd::stopped);
+    std::size_t length = cut != none ? cut : held;
+    return end_at(taken + 1, take(taken + 1, b - held, length) ? LinesEnd::whole : LinesEnd::stopped);
 }

@@ -5,9 +5,14 @@
 #include "text.h"
 
 std::u16string describe_pci_device(const PciIds& ids, const PciNames& names) {
-    if (!names.vendor_listed) return u"Device " + hex4(ids.vendor) + u":" + hex4(ids.device);
-    if (!names.device_listed) return names.vendor + u" Device " + hex4(ids.device);
-    std::u16string text = names.vendor + u" " + names.device;
+    std::u16string text;
+    if (!names.vendor_listed) {
+        text = u"Device " + hex4(ids.vendor) + u":" + hex4(ids.device);
+    } else if (!names.device_listed) {
+        text = names.vendor + u" Device " + hex4(ids.device);
+    } else {
+        text = names.vendor + u" " + names.device;
+    }
     if (names.subsystem_listed) text += u" (" + names.subsystem + u")";
     return text;
 }

@@ -5,6 +5,6 @@
 
 #include "pci_database.h"
 
-// "Vendor Device (Subsystem)", "Vendor Device", "Vendor Device dddd" or
-// "Device vvvv:dddd", as far as the database names it.
+// "Vendor Device", "Vendor Device dddd" or "Device vvvv:dddd", as far as the
+// database names them, then " (Subsystem)" where it names the subsystem.
 std::u16string describe_pci_device(const PciIds& ids, const PciNames& names);
