@@ -125,9 +125,11 @@ inline Lines lines_of(std::string_view file) {
 }
 
 struct Reading {
-    std::optional<Database> db;  // what lspci and the program read, or nothing
-    bool lspci_reads = false;    // lspci reads it
+    std::optional<Database> db;   // what lspci and the program read, or nothing
+    bool lspci_reads = false;     // lspci reads it
+    std::size_t lspci_line = 0;   // where lspci stops, where it does
     OwnRule own = OwnRule::none;  // the program's own rule that refuses what lspci reads
+    std::size_t line = 0;         // the first line that the program refuses, 0 for the file as a whole
 };
 
 // The file read as lspci reads it, and as the program does, which keeps its
@@ -136,10 +138,14 @@ struct Reading {
 inline Reading read(std::string_view file) {
     Reading r;
     Lines lines = lines_of(file);
-    if (!lines.whole) {
-        if (lines.long_line_cut_by_cr) r.own = OwnRule::long_line_cut_by_cr;
+    std::size_t number = 0;
+    std::size_t own_line = 0;
+    // lspci stops at the line taken, the program there or at its own rule's line before it.
+    auto stop = [&]() {
+        r.lspci_line = number;
+        r.line = own_line != 0 ? own_line : number;
         return r;
-    }
+    };
     enum Category { none, vendor, device, subsystem, generic, klass, subclass, interface, unknown };
     Category cat = none;
     long id1 = 0, id2 = 0;
@@ -149,9 +155,13 @@ inline Reading read(std::string_view file) {
     bool classes = false;
     OwnRule own = OwnRule::none;
     auto own_rule = [&](OwnRule rule) {
-        if (own == OwnRule::none) own = rule;
+        if (own == OwnRule::none) {
+            own = rule;
+            own_line = number;
+        }
     };
     for (std::string_view line : lines.text) {
+        ++number;
         if (!line.empty() && is_white(line.back())) line.remove_suffix(1);
         std::size_t first = 0;
         while (first < line.size() && is_white(line[first])) ++first;
@@ -164,14 +174,14 @@ inline Reading read(std::string_view file) {
         if (nest == 0) {
             if (p.size() > 1 && p[0] == 'C' && p[1] == ' ') {
                 id1 = hex_at(p, 2, 2);
-                if (id1 < 0 || !(name = name_at(p, 4))) return r;
+                if (id1 < 0 || !(name = name_at(p, 4))) return stop();
                 cat = klass;
                 classes = true;
                 entry = {klass, id1, 0, 0, 0};
             } else if (p.size() > 1 && p[0] == 'S' && p[1] == ' ') {
                 id1 = hex_at(p, 2, 4);
-                if (id1 < 0 || p.size() != 6) return r;
-                if (!db.vendors.count(static_cast<std::uint16_t>(id1))) return r;
+                if (id1 < 0 || p.size() != 6) return stop();
+                if (!db.vendors.count(static_cast<std::uint16_t>(id1))) return stop();
                 cat = generic;
                 continue;
             } else if (p.size() > 1 && p[0] >= 'A' && p[0] <= 'Z' && p[1] == ' ') {
@@ -179,7 +189,7 @@ inline Reading read(std::string_view file) {
                 continue;
             } else {
                 id1 = hex_at(p, 0, 4);
-                if (id1 < 0 || !(name = name_at(p, 4))) return r;
+                if (id1 < 0 || !(name = name_at(p, 4))) return stop();
                 cat = vendor;
                 if (classes) own_rule(OwnRule::vendor_after_classes);
                 if (id1 <= last_vendor) own_rule(OwnRule::vendor_order);
@@ -191,23 +201,23 @@ inline Reading read(std::string_view file) {
             continue;
         } else if (nest == 1 && (cat == vendor || cat == device || cat == subsystem)) {
             id2 = hex_at(p, 0, 4);
-            if (id2 < 0 || !(name = name_at(p, 4))) return r;
+            if (id2 < 0 || !(name = name_at(p, 4))) return stop();
             cat = device;
             entry = {device, id1, id2, 0, 0};
             db.devices.emplace(static_cast<std::uint32_t>(id1 << 16 | id2), *name);
         } else if (nest == 1 && cat == generic) {
             long sub = hex_at(p, 0, 4);
-            if (sub < 0 || !(name = name_at(p, 4))) return r;
+            if (sub < 0 || !(name = name_at(p, 4))) return stop();
             entry = {generic, id1, sub, 0, 0};
             db.generic.emplace(static_cast<std::uint32_t>(id1 << 16 | sub), *name);
         } else if (nest == 1 && (cat == klass || cat == subclass || cat == interface)) {
             id2 = hex_at(p, 0, 2);
-            if (id2 < 0 || !(name = name_at(p, 2))) return r;
+            if (id2 < 0 || !(name = name_at(p, 2))) return stop();
             cat = subclass;
             entry = {subclass, id1, id2, 0, 0};
         } else if (nest == 2 && (cat == device || cat == subsystem)) {
             long sv = hex_at(p, 0, 4), sd = p.size() > 4 && is_white(p[4]) ? hex_at(p, 5, 4) : -1;
-            if (sv < 0 || sd < 0 || !(name = name_at(p, 9))) return r;
+            if (sv < 0 || sd < 0 || !(name = name_at(p, 9))) return stop();
             cat = subsystem;
             entry = {subsystem, id1, id2, sv, sd};
             std::uint64_t device_key = static_cast<std::uint64_t>(id1) << 16 | static_cast<std::uint64_t>(id2);
@@ -215,19 +225,31 @@ inline Reading read(std::string_view file) {
                                   *name);
         } else if (nest == 2 && (cat == klass || cat == subclass || cat == interface)) {
             long pi = hex_at(p, 0, 2);
-            if (pi < 0 || !(name = name_at(p, 2))) return r;
+            if (pi < 0 || !(name = name_at(p, 2))) return stop();
             if (cat == klass) own_rule(OwnRule::interface_outside_subclass);
             cat = interface;
             entry = {interface, id1, id2, pi, 0};
         } else {
+            return stop();
+        }
+        if (!entries.insert(entry).second) return stop();
+    }
+    if (!lines.whole) {
+        // The line after the last one read.
+        ++number;
+        if (lines.long_line_cut_by_cr) {
+            r.own = OwnRule::long_line_cut_by_cr;
+            r.line = own_line != 0 ? own_line : number;
             return r;
         }
-        if (!entries.insert(entry).second) return r;
+        return stop();
     }
     r.lspci_reads = true;
-    if (!classes) own_rule(OwnRule::no_classes);
-    if (file.size() > (std::size_t{64} << 20)) own_rule(OwnRule::too_large);
+    // Found at the end, after any other.
+    if (own == OwnRule::none && file.size() > (std::size_t{64} << 20)) own = OwnRule::too_large;
+    if (own == OwnRule::none && !classes) own = OwnRule::no_classes;
     r.own = own;
+    r.line = own_line;
     if (own == OwnRule::none) r.db = std::move(db);
     return r;
 }
