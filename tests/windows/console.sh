@@ -22,7 +22,8 @@ ids=$(utf16_hex 'PCI\VEN_10EC&DEV_8168&SUBSYS_84321043')
   printf '"DeviceDesc"=hex(1):%s,00,00\n' "$hex"
   printf '"HardwareID"=hex(7):%s,00,00,00,00\n' "$ids"
 } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$work/fixture.reg"
-step "$wine_run" regedit /S "$work/fixture.reg"
+# reg.exe, unlike regedit, says by its exit status that an import failed.
+step "$wine_run" 'C:\windows\system32\reg.exe' import "$work/fixture.reg"
 
 failed=0
 # Redirected: the bytes, CR LF line ends.

@@ -236,7 +236,8 @@ trap 'rm -rf "$work"' EXIT
   done
   printf '\n%s' "$reg"
 } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$work/fixture.reg"
-step "$wine_run" regedit /S "$work/fixture.reg"
+# reg.exe, unlike regedit, says by its exit status that an import failed.
+step "$wine_run" 'C:\windows\system32\reg.exe' import "$work/fixture.reg"
 
 got_status=0
 "$wine_run" "$exe" $args >"$work/stdout" 2>"$work/stderr" || got_status=$?

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 . tests/windows/step.sh
 msi=$(realpath "$1")
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 expect() {  # WHAT EXPECTED ACTUAL
@@ -23,26 +23,27 @@ product=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "Produ
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINE_HOME=$work/home
 . tests/windows/wine-env.sh
+run_wine() { $fixed_layout "$wine64" "$@"; }
 trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true; rm -rf "$work"' EXIT
-step "$wine" wineboot -i
+step run_wine "$system32\\wineboot.exe" -i
 cat >"$work/wine-run" <<RUN
 #!/bin/sh
 export WINEPREFIX="$WINEPREFIX" WINE_HOME="$WINE_HOME"
 . "$PWD/tests/windows/wine-env.sh"
-exec "$wine" "\$@"
+exec $fixed_layout "$wine64" "\$@"
 RUN
 chmod +x "$work/wine-run"
 installed="$WINEPREFIX/drive_c/Program Files/adapter_check/adapter_check.exe"
 uninstall="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
 
-step "$wine" msiexec /i "$msi" /qn
+step run_wine "$system32\\msiexec.exe" /i "$msi" /qn
 [ -f "$installed" ] || { echo "not installed: $installed"; exit 1; }
-step "$wine" reg query "$uninstall"
+step run_wine "$system32\\reg.exe" query "$uninstall"
 for case in intel_9462 realtek_after_clean quiet_clean; do
   bash tests/windows/end_to_end.sh "$work/wine-run" "$installed" "$case"
 done
 
-step "$wine" msiexec /x "$msi" /qn
+step run_wine "$system32\\msiexec.exe" /x "$msi" /qn
 [ ! -e "$installed" ] || { echo "still installed: $installed"; exit 1; }
-if "$wine" reg query "$uninstall" </dev/null >/dev/null 2>&1; then echo "the Uninstall entry is left"; exit 1; fi
+if run_wine "$system32\\reg.exe" query "$uninstall" </dev/null >/dev/null 2>&1; then echo "the Uninstall entry is left"; exit 1; fi
 echo "the MSI installs, runs and uninstalls"

@@ -10,3 +10,13 @@ mkdir -p "$WINE_HOME"
 [ -f "$FONTCONFIG_FILE" ] ||
   printf '<?xml version="1.0"?>\n<fontconfig><cachedir>%s/.cache/fontconfig</cachedir></fontconfig>\n' \
     "$WINE_HOME" >"$FONTCONFIG_FILE"
+# Every Wine process maps the shared user data at 0x7ffe0000. Debian's Wine
+# has no preloader to keep that page free, and the kernel starts a process's
+# heap anywhere in the gigabyte above Wine's loader (at 0x7d000000), now and
+# then on that page: the process then fails to start ("failed to map the
+# shared user data"). Without address randomisation the heap starts right
+# after the loader, every time. Put before Wine's command.
+fixed_layout='setarch -R'
+# Wine's own programs by their paths: a bare name is started through
+# start.exe, one process more, which loads the shell to find it.
+system32='C:\windows\system32'
