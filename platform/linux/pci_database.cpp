@@ -67,6 +67,17 @@ void clear(Listed& listed) {
     listed.ascending = true;
 }
 
+// The lines that need no more than their shape and their order now, as one
+// mask: a subsystem line where a device was seen and is not needed, a device
+// line in the block of a vendor that is not needed. Each must stand after
+// the one before it: `next_device` and `next_subsystem` are the least order
+// (`id_order`) that the next may have.
+struct QuickLines {
+    static constexpr unsigned subsystem = 1, device = 2;
+    unsigned lines = 0;
+    std::uint64_t next_device = 0, next_subsystem = 0;
+};
+
 // Where the scan stands, and what it keeps for the queries.
 struct Scan {
     enum class Part { before_vendors, vendors, classes } part = Part::before_vendors;
@@ -81,14 +92,8 @@ struct Scan {
     // second reading of a file whose IDs stand out of order where nobody
     // needs them, which the first cannot check for twins.
     bool exact = false, read_again = false;
-    // The lines that need no more than their shape and their order now, as
-    // one mask: a subsystem line where a device was seen and is not needed, a
-    // device line in the block of a vendor that is not needed.
-    static constexpr unsigned quick_subsystem = 1, quick_device = 2;
-    unsigned quick = 0;
-    // The least order (`id_order`) that the next device, and the next
-    // subsystem, of such a block may have: one more than the last one's.
-    std::uint64_t next_device = 0, next_subsystem = 0;
+    // The lines that need no more than their shape and their order now.
+    QuickLines quick;
 
     std::vector<std::uint64_t> keys;               // the queries' IDs, sorted, each once
     std::size_t next_vendor = 0;                   // the first key of a vendor not passed yet
@@ -197,11 +202,11 @@ bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
     s.last_vendor = id;
     s.vendors.push_back(id);
     s.device_needed = false;
-    s.next_device = s.next_subsystem = 0;
+    s.quick.next_device = s.quick.next_subsystem = 0;
     auto vendor_of = [&](std::size_t k) { return s.keys[k] >> 48; };
     while (s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) < id) ++s.next_vendor;
     s.vendor_needed = s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) == id;
-    s.quick = s.vendor_needed || s.exact ? 0 : Scan::quick_device;
+    s.quick.lines = s.vendor_needed || s.exact ? 0 : QuickLines::device;
     if (!s.vendor_needed) return true;
     s.vendor_first = s.vendor_end = s.next_vendor;
     while (s.vendor_end < s.keys.size() && vendor_of(s.vendor_end) == id) ++s.vendor_end;
@@ -216,14 +221,15 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name, std::uint64_t
     s.device = id;
     s.device_needed = false;
     s.device_seen = true;
-    s.next_subsystem = 0;
+    s.quick.next_subsystem = 0;
     if (!s.vendor_needed && !s.exact) {
         // Only the order of a block that nobody needs: a twin follows its
         // first, or the block is out of order.
-        if (order < s.next_device)
-            return order + 1 == s.next_device ? fail(s, s.line, device_twice(s, id)) : read_again(s);
-        s.next_device = order + 1;
-        s.quick = Scan::quick_device | Scan::quick_subsystem;
+        if (order < s.quick.next_device) {
+            return order + 1 == s.quick.next_device ? fail(s, s.line, device_twice(s, id)) : read_again(s);
+        }
+        s.quick.next_device = order + 1;
+        s.quick.lines = QuickLines::device | QuickLines::subsystem;
         return true;
     }
     if (!list_once(s.devices_listed, id, s.line)) return fail(s, s.line, device_twice(s, id));
@@ -231,7 +237,7 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name, std::uint64_t
     auto vendor = static_cast<std::uint16_t>(s.last_vendor);
     s.device_first = first_key(s, s.vendor_first, s.vendor_end, ids_key(vendor, id, 0, 0));
     s.device_needed = s.device_first < s.vendor_end && (s.keys[s.device_first] >> 32 & 0xffff) == id;
-    s.quick = s.device_needed || s.exact ? 0 : Scan::quick_subsystem;
+    s.quick.lines = s.device_needed || s.exact ? 0 : QuickLines::subsystem;
     if (!s.device_needed) return true;
     // The keys of one device follow each other; the last device of the last
     // vendor has no key after its range to search for.
@@ -243,15 +249,15 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name, std::uint64_t
 
 bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, std::string_view name,
                     std::uint64_t order) {
-    if (s.part != Scan::Part::vendors || !(s.device_seen || (s.quick & Scan::quick_subsystem) != 0)) {
+    if (s.part != Scan::Part::vendors || !(s.device_seen || (s.quick.lines & QuickLines::subsystem) != 0)) {
         return fail(s, trace_text::subsystem_outside_device, {hex4(subvendor), hex4(subdevice)});
     }
     std::uint32_t subsystem = std::uint32_t{subvendor} << 16 | subdevice;
     if (!s.device_needed && !s.exact) {
-        if (order < s.next_subsystem) {
-            return order + 1 == s.next_subsystem ? fail(s, s.line, subsystem_twice(s, subsystem)) : read_again(s);
+        if (order < s.quick.next_subsystem) {
+            return order + 1 == s.quick.next_subsystem ? fail(s, s.line, subsystem_twice(s, subsystem)) : read_again(s);
         }
-        s.next_subsystem = order + 1;
+        s.quick.next_subsystem = order + 1;
         return true;
     }
     if (!list_once(s.subsystems_listed, subsystem, s.line)) return fail(s, s.line, subsystem_twice(s, subsystem));
@@ -278,7 +284,7 @@ bool take_generic_subsystems(Scan& s, std::uint16_t vendor) {
     }
     s.block = Scan::Block::generic_subsystems;
     s.generic_vendor = vendor;
-    s.quick = 0;
+    s.quick.lines = 0;
     return true;
 }
 
@@ -299,7 +305,7 @@ bool take_class(Scan& s, std::uint8_t id) {
     if (!end_blocks(s)) return false;
     s.part = Scan::Part::classes;
     s.vendor_needed = s.device_needed = s.subclass_seen = false;
-    s.quick = 0;
+    s.quick.lines = 0;
     if (s.classes_listed[id]) return fail(s, trace_text::class_twice, {hex2(id)});
     s.classes_listed.set(id);
     s.subclasses_listed.reset();
@@ -351,7 +357,7 @@ __attribute__((noinline)) bool take_classified(Scan& s, const PciLine& line, con
         // Its lines take the slow path, and are read past; the next line at
         // the top closes it.
         s.block = Scan::Block::reserved;
-        s.quick = 0;
+        s.quick.lines = 0;
         return true;
     case PciLineKind::generic_subsystems:
         return take_generic_subsystems(s, line.id);
@@ -375,28 +381,33 @@ bool take_nested(Scan& s, std::string_view text) {
     return fail(s, s.line, std::u16string(trace_text::not_an_entry));
 }
 
-// One line, without its line feed, the `line`th; `p` has 16 bytes to read,
-// whatever its length. The shapes that make most of the file are told here at
-// once, and where nobody needs them only their order is checked: a subsystem
-// of a device that was seen, a device of a vendor that was seen, each after
-// the one before it. Those two are told apart without a branch, since they
-// follow each other in no order the processor could learn. The rest, and what
-// these checks refuse, are taken as any line is.
-template <LineEnds ends>
-__attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t line, const char* p, std::size_t length) {
-    std::uint64_t classes = byte_classes<ends>(p);
+// A line of a shape that makes most of the file, where nobody needs it: only
+// its order is checked, a subsystem of a device that was seen, a device of a
+// vendor that was seen, each after the one before it. Those two are told
+// apart without a branch, since they follow each other in no order the
+// processor could learn. `classes` are its first 16 bytes' (`byte_classes`).
+__attribute__((always_inline)) inline bool take_quick_line(QuickLines& q, const char* p, std::size_t length,
+                                                           std::uint64_t classes) {
     bool subsystem = quick_shape(classes, length, subsystem_line);
     bool device = quick_shape(classes, length, device_line);
-    if ((static_cast<unsigned>(subsystem) | static_cast<unsigned>(device) << 1) & s.quick) {
-        std::uint64_t order = subsystem ? subsystem_order(p) : device_order(p);
-        if (order >= (subsystem ? s.next_subsystem : s.next_device)) {
-            // After a quick device line, its subsystems are quick too, from the first.
-            s.next_device = subsystem ? s.next_device : order + 1;
-            s.next_subsystem = subsystem ? order + 1 : 0;
-            s.quick |= Scan::quick_subsystem;
-            return true;
-        }
-    }
+    if (((static_cast<unsigned>(subsystem) | static_cast<unsigned>(device) << 1) & q.lines) == 0) return false;
+    // Both orders, and the one of the line's kind by a mask.
+    std::uint64_t sub = -static_cast<std::uint64_t>(subsystem);
+    std::uint64_t order = (subsystem_order(p) & sub) | (device_order(p) & ~sub);
+    if (order < ((q.next_subsystem & sub) | (q.next_device & ~sub))) return false;
+    // After a quick device line, its subsystems are quick too, from the first.
+    q.next_device = (q.next_device & sub) | ((order + 1) & ~sub);
+    q.next_subsystem = (order + 1) & sub;
+    q.lines |= QuickLines::subsystem;
+    return true;
+}
+
+// One line, without its line feed, the `line`th; `p` has 16 bytes to read,
+// whatever its length: any line but a quick one, and a quick one that its
+// order refuses. The shapes that make most of the file are told at once.
+template <LineEnds ends>
+__attribute__((noinline)) bool take_line(Scan& s, std::uint64_t line, const char* p, std::size_t length,
+                                         std::uint64_t classes) {
     s.line = line;
     if (s.block != Scan::Block::none && length > 0 && p[0] == '\t') return take_nested(s, {p, length});
     // An empty line looks at its own place, one of the 16 bytes it may read.
@@ -405,14 +416,17 @@ __attribute__((always_inline)) inline bool take_line(Scan& s, std::uint64_t line
         return static_cast<std::uint16_t>(hex_at(p + at, shape.digits));
     };
     auto name = [&](const LineShape& shape) { return std::string_view(p + shape.name, n - shape.name); };
-    if (subsystem) {
+    if (quick_shape(classes, length, subsystem_line)) {
         return take_subsystem(s, id(subsystem_line, subsystem_line.id), id(subsystem_line, subsystem_line.second),
                               name(subsystem_line), subsystem_order(p));
     }
-    if (device) return take_device(s, id(device_line, device_line.id), name(device_line), device_order(p));
+    if (quick_shape(classes, length, device_line)) {
+        return take_device(s, id(device_line, device_line.id), name(device_line), device_order(p));
+    }
     if (n > 0 && p[0] == '#') return true;
-    if (quick_shape(classes, length, vendor_line))
+    if (quick_shape(classes, length, vendor_line)) {
         return take_vendor(s, id(vendor_line, vendor_line.id), name(vendor_line));
+    }
     return take_classified(s, classify_pci_ids_line({p, length}), p);
 }
 
@@ -421,9 +435,16 @@ template <LineEnds ends>
 bool scan_lines(Scan& s, int fd, std::size_t piece) {
     std::uint64_t line = 0;
     int error = 0;
-    // Inlined, as take_line is: a call a line would cost more than the check.
+    // The quick lines' state in a local of its own, which the compiler keeps
+    // in registers: in the scan it would be stored and loaded again every line.
+    QuickLines quick = s.quick;
     auto take = [&](std::uint64_t number, const char* p, std::size_t length) __attribute__((always_inline)) {
-        return take_line<ends>(s, number, p, length);
+        std::uint64_t classes = byte_classes<ends>(p);
+        if (take_quick_line(quick, p, length, classes)) return true;
+        s.quick = quick;
+        bool taken = take_line<ends>(s, number, p, length, classes);
+        quick = s.quick;
+        return taken;
     };
     switch (read_lines<ends>(fd, piece, take, line, error)) {
     case LinesEnd::whole:

@@ -129,28 +129,12 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
         // byte ends at the first.
         std::memset(end, ' ', pci_ids_lines::after_piece);
         *end = '\0';
-        const char* special = pci_ids_lines::next_cr_or_nul(b);
         LinesEnd fault = LinesEnd::whole;
-        bool whole = pci_ids_lines::for_each_line_feed<ends>(b, end, [&](const char* line_end) {
-            auto length = static_cast<std::size_t>(line_end - start);
-            if (special < line_end) {
-                if (cut == none) {
-                    cut = static_cast<std::size_t>(special - start);
-                    cut_at_nul = *special == '\0';
-                }
-                special = pci_ids_lines::next_cr_or_nul(line_end + 1);
-            }
-            if (length > pci_ids_max_line) {
+        // A line that its line feed at `line_end` ends, `length` bytes of it taken.
+        auto one = [&](const char* line_end, std::size_t length) __attribute__((always_inline)) {
+            if (static_cast<std::size_t>(line_end - start) > pci_ids_max_line) {
                 fault = LinesEnd::too_long;
                 return false;
-            }
-            if (cut != none) {
-                if (cut_at_nul) {
-                    fault = LinesEnd::nul_byte;
-                    return false;
-                }
-                length = cut;
-                cut = none;
             }
             if (!take(++taken, start, length)) {
                 fault = LinesEnd::stopped;
@@ -158,13 +142,42 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
             }
             start = line_end + 1;
             return true;
-        });
-        if (!whole) return end_at(taken + (fault != LinesEnd::stopped), fault);
-        held = static_cast<std::size_t>(end - start);
-        if (special < end && cut == none) {
+        };
+        auto plain = [&](const char* line_end) __attribute__((always_inline)) {
+            return one(line_end, static_cast<std::size_t>(line_end - start));
+        };
+        // One that holds a CR or NUL byte at `cut`.
+        auto with_cut = [&](const char* line_end) {
+            if (cut_at_nul && static_cast<std::size_t>(line_end - start) <= pci_ids_max_line) {
+                fault = LinesEnd::nul_byte;
+                return false;
+            }
+            std::size_t length = cut;
+            cut = none;
+            return one(line_end, length);
+        };
+        // The lines between the CR and NUL bytes are taken as they are; the
+        // line that holds one is cut there, and ends at the next line feed.
+        const char* from = b;
+        bool whole = true;
+        while (whole) {
+            if (cut != none) {
+                const auto* line_end =
+                    static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+                if (line_end == nullptr) break;
+                whole = with_cut(line_end);
+                from = line_end + 1;
+                continue;
+            }
+            const char* special = pci_ids_lines::next_cr_or_nul(from);
+            whole = pci_ids_lines::for_each_line_feed<ends>(from, special, plain);
+            if (!whole || special == end) break;
             cut = static_cast<std::size_t>(special - start);
             cut_at_nul = *special == '\0';
+            from = special + 1;
         }
+        if (!whole) return end_at(taken + (fault != LinesEnd::stopped), fault);
+        held = static_cast<std::size_t>(end - start);
         if (held > pci_ids_max_line) return end_at(taken + 1, LinesEnd::too_long);
         std::memmove(b - held, start, held);
     }
