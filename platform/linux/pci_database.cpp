@@ -70,12 +70,12 @@ void clear(Listed& listed) {
 // The lines that need no more than their shape and their order now, as one
 // mask: a subsystem line where a device was seen and is not needed, a device
 // line in the block of a vendor that is not needed. Each must stand after
-// the one before it: `next_device` and `next_subsystem` are the least order
-// (`id_order`) that the next may have.
+// the one before it: `next` holds the least order (`id_order`) that the next
+// of each kind may have.
 struct QuickLines {
     static constexpr unsigned subsystem = 1, device = 2;
     unsigned lines = 0;
-    std::uint64_t next_device = 0, next_subsystem = 0;
+    std::uint64_t next[2] = {};  // of the next device, of the next subsystem
 };
 
 // Where the scan stands, and what it keeps for the queries.
@@ -99,8 +99,8 @@ struct Scan {
     std::size_t next_vendor = 0;                   // the first key of a vendor not passed yet
     std::size_t vendor_first = 0, vendor_end = 0;  // the keys of the needed vendor
     std::size_t device_first = 0, device_end = 0;  // and of its needed device
-    Listed devices_listed;                         // in a needed vendor's block
-    Listed subsystems_listed;                      // in a needed device's block
+    Listed devices_listed;                         // in a vendor's block, read exactly
+    Listed subsystems_listed;                      // in a device's block, read exactly
     // At the keys' positions: a vendor's name at its first key, a device's at its first, a subsystem's at its own.
     std::vector<Name> vendor_names, device_names, subsystem_names;
 
@@ -174,6 +174,20 @@ bool read_again(Scan& s) {
     return false;
 }
 
+// A device's or a subsystem's ID in its block, `order` as `id_order` gives it.
+// Read exactly, every ID is listed, to find a twin in any order. Otherwise
+// each must follow the one before it, whose order was `next` - 1: a twin
+// follows its first, and an ID out of order has the file read again, exactly.
+template <typename Twin>
+bool take_in_order(Scan& s, std::uint64_t& next, std::uint64_t order, Listed& listed, std::uint32_t id, Twin twin) {
+    if (s.exact) return list_once(listed, id, s.line) || fail(s, s.line, twin());
+    if (order >= next) {
+        next = order + 1;
+        return true;
+    }
+    return order + 1 == next ? fail(s, s.line, twin()) : read_again(s);
+}
+
 // The first key at or after `from` that is not below `key`.
 std::size_t first_key(const Scan& s, std::size_t from, std::size_t to, std::uint64_t key) {
     return static_cast<std::size_t>(std::lower_bound(s.keys.begin() + static_cast<std::ptrdiff_t>(from),
@@ -202,7 +216,7 @@ bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
     s.last_vendor = id;
     s.vendors.push_back(id);
     s.device_needed = false;
-    s.quick.next_device = s.quick.next_subsystem = 0;
+    s.quick.next[0] = s.quick.next[1] = 0;
     auto vendor_of = [&](std::size_t k) { return s.keys[k] >> 48; };
     while (s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) < id) ++s.next_vendor;
     s.vendor_needed = s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) == id;
@@ -221,19 +235,14 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name, std::uint64_t
     s.device = id;
     s.device_needed = false;
     s.device_seen = true;
-    s.quick.next_subsystem = 0;
-    if (!s.vendor_needed && !s.exact) {
-        // Only the order of a block that nobody needs: a twin follows its
-        // first, or the block is out of order.
-        if (order < s.quick.next_device) {
-            return order + 1 == s.quick.next_device ? fail(s, s.line, device_twice(s, id)) : read_again(s);
-        }
-        s.quick.next_device = order + 1;
-        s.quick.lines = QuickLines::device | QuickLines::subsystem;
+    s.quick.next[1] = 0;
+    if (!take_in_order(s, s.quick.next[0], order, s.devices_listed, id, [&] { return device_twice(s, id); })) {
+        return false;
+    }
+    if (!s.vendor_needed) {
+        s.quick.lines = s.exact ? 0 : QuickLines::device | QuickLines::subsystem;
         return true;
     }
-    if (!list_once(s.devices_listed, id, s.line)) return fail(s, s.line, device_twice(s, id));
-    if (!s.vendor_needed) return true;
     auto vendor = static_cast<std::uint16_t>(s.last_vendor);
     s.device_first = first_key(s, s.vendor_first, s.vendor_end, ids_key(vendor, id, 0, 0));
     s.device_needed = s.device_first < s.vendor_end && (s.keys[s.device_first] >> 32 & 0xffff) == id;
@@ -253,14 +262,10 @@ bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, s
         return fail(s, trace_text::subsystem_outside_device, {hex4(subvendor), hex4(subdevice)});
     }
     std::uint32_t subsystem = std::uint32_t{subvendor} << 16 | subdevice;
-    if (!s.device_needed && !s.exact) {
-        if (order < s.quick.next_subsystem) {
-            return order + 1 == s.quick.next_subsystem ? fail(s, s.line, subsystem_twice(s, subsystem)) : read_again(s);
-        }
-        s.quick.next_subsystem = order + 1;
-        return true;
+    if (!take_in_order(s, s.quick.next[1], order, s.subsystems_listed, subsystem,
+                       [&] { return subsystem_twice(s, subsystem); })) {
+        return false;
     }
-    if (!list_once(s.subsystems_listed, subsystem, s.line)) return fail(s, s.line, subsystem_twice(s, subsystem));
     if (!s.device_needed) return true;
     // Most often a device is wanted with one subsystem; a search keeps many linear.
     const std::uint64_t* key = s.keys.data() + s.device_first;
@@ -391,13 +396,14 @@ __attribute__((always_inline)) inline bool take_quick_line(QuickLines& q, const 
     bool subsystem = quick_shape(classes, length, subsystem_line);
     bool device = quick_shape(classes, length, device_line);
     if (((static_cast<unsigned>(subsystem) | static_cast<unsigned>(device) << 1) & q.lines) == 0) return false;
-    // Both orders, and the one of the line's kind by a mask.
+    // The line's order, of its kind's two IDs or one, chosen without a branch.
     std::uint64_t sub = -static_cast<std::uint64_t>(subsystem);
     std::uint64_t order = (subsystem_order(p) & sub) | (device_order(p) & ~sub);
-    if (order < ((q.next_subsystem & sub) | (q.next_device & ~sub))) return false;
-    // After a quick device line, its subsystems are quick too, from the first.
-    q.next_device = (q.next_device & sub) | ((order + 1) & ~sub);
-    q.next_subsystem = (order + 1) & sub;
+    std::uint64_t& next = q.next[subsystem];
+    if (order < next) return false;
+    // A device line starts its subsystems afresh, which are quick too, from the first.
+    q.next[1] &= sub;
+    next = order + 1;
     q.lines |= QuickLines::subsystem;
     return true;
 }
@@ -432,7 +438,7 @@ __attribute__((noinline)) bool take_line(Scan& s, std::uint64_t line, const char
 
 // Every line of the file at `fd`.
 template <LineEnds ends>
-bool scan_lines(Scan& s, int fd, std::size_t piece) {
+__attribute__((noinline)) bool scan_lines(Scan& s, int fd, std::size_t piece) {
     std::uint64_t line = 0;
     int error = 0;
     // The quick lines' state in a local of its own, which the compiler keeps
@@ -506,6 +512,8 @@ bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNa
     }
     sort_once(s.keys);
     sort_once(s.generic_keys);
+    // Room for every vendor of a database of today's size, at once.
+    s.vendors.reserve(4096);
     s.vendor_names.resize(s.keys.size());
     s.device_names.resize(s.keys.size());
     s.subsystem_names.resize(s.keys.size());
