@@ -374,6 +374,21 @@ TEST(WindowsWithoutDriver, NetworkControllersWithoutADriverAreExamined) {
          with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_8086&DEV_2723&SUBSYS_00848086&CC_",
                                                                      u"PCI\\VEN_8086&DEV_2723&CC_0280"}))}),
          first + ids_failed + "0"},
+        {"a class field's digits damaged past its base class",
+         with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_8086&DEV_2723&SUBSYS_00848086&CC_02G0"}))}),
+         first + ids_failed + "0"},
+        {"a string without a class field after one with it",
+         with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_8086&DEV_2723&SUBSYS_00848086&CC_0280",
+                                                                     u"PCI\\VEN_8086&DEV_2723&SUBSYS_00848086"}))}),
+         first + "#2: Network Controller\nSuccess\n1"},
+        {"a string without a class field before one with it",
+         with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B",
+                                                                     u"PCI\\VEN_10EC&DEV_C821&CC_0280"}))}),
+         first + realtek_by_ids},
+        {"a class whose GUID is Other devices' but its last byte",
+         with_others({i219}, {of_class(FakeClass::unknown_but_last, wifi_9462, u"Intel 9462")}), first + "Success\n1"},
+        {"a class whose GUID shares only its first byte with Other devices'",
+         with_others({i219}, {of_class(FakeClass::unknown_first_only, wifi_9462, u"Intel 9462")}), first + "Success\n1"},
         {"a class field in lower case, two digits",
          with_others({i219}, {of_class(FakeClass::unknown, multi_sz({u"pci\\ven_8086&dev_2723&subsys_00848086&cc_02"}))}),
          first + "#2: Network Controller\nSuccess\n1"},
@@ -459,13 +474,42 @@ TEST(WindowsHardwareIds, DamageBesideAWholeIdRefusesTheList) {
     }
 }
 
+// An ID without one of its leading fields, whole, is refused, alone and with
+// everything else in place: a clean card's, so that a reading that passed
+// over the field would answer "1".
+TEST(WindowsHardwareIds, AnIdWithoutOneOfItsLeadingFieldsIsRefused) {
+    const std::pair<const char*, std::u16string> cases[] = {
+        {"no PCI\\VEN_", u"8086&DEV_15BC&SUBSYS_229217AA"},
+        {"no vendor digits", u"PCI\\VEN_&DEV_15BC&SUBSYS_229217AA"},
+        {"no &DEV_", u"PCI\\VEN_808615BC&SUBSYS_229217AA"},
+        {"no device digits", u"PCI\\VEN_8086&DEV_&SUBSYS_229217AA"},
+    };
+    for (const auto& [what, id] : cases) {
+        Outcome run = run_check({"/v"}, adapters({named(u"Intel(R) Ethernet Connection (7) I219-V", multi_sz({id}))}));
+        EXPECT_EQ(run.output, listing + ids_failed + "0") << what;
+        EXPECT_EQ(run.status, 0) << what;
+        expect_clean_use_of_the_api(fake_setup);
+    }
+    Outcome whole = run_check(
+        {"/v"}, adapters({named(u"Intel(R) Ethernet Connection (7) I219-V", multi_sz({u"PCI\\VEN_8086&DEV_15BC&SUBSYS_229217AA"}))}));
+    EXPECT_EQ(whole.output, listing + "#1: Intel(R) Ethernet Connection (7) I219-V\nSuccess\n1");
+}
+
 #ifndef _WIN32
 // A list of hardware IDs is read to its end, whole or damaged.
 TEST(WindowsHardwareIds, ReadingAListEnds) {
     for (const std::u16string& list :
-         {realtek_8821ce_ids, multi_sz({u"PCI\\VEN_10EC&DEV_C821&&&&", u"PCI\\VEN_10EC"}), std::u16string(u"\0\0\0", 3)}) {
+         {realtek_8821ce_ids, multi_sz({u"PCI\\VEN_10EC&DEV_C821&&&&", u"PCI\\VEN_10EC"}), std::u16string(u"\0\0\0", 3),
+          multi_sz({u"PCI\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B", u"PCI\\VEN_10EC&DEV_C8", u"PCI\\VEN_10EC&DEV_C821"})}) {
         EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { run_check({"/v"}, adapters({named(u"Adapter", list)})); }));
     }
+}
+
+// The set of every class is read to its end past the devices it does not examine.
+TEST(WindowsWithoutDriver, ReadingTheSetOfEveryClassEnds) {
+    FakeAdapter display = of_class(FakeClass::display, pci_ids(u"PCI\\VEN_8086&DEV_A370", u"02A48086"));
+    FakeAdapter usb = of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_8086&DEV_A36D&SUBSYS_72708086&CC_0C0330"}));
+    EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { run_check({"/v"}, with_others({}, {display, usb, display})); }));
 }
 #endif
 

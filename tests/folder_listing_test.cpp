@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,6 +67,54 @@ TEST_F(FolderListing, EveryEntryWithItsTypeInOneBuffer) {
     fs::create_directory(top / "empty");
     int fd = open((top / "empty").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_EQ(listed(fd, listing), (std::vector<std::pair<std::string, unsigned char>>{}));
+    close(fd);
+}
+
+// Entries of the longest names, 255 bytes, each 280 bytes long, with one
+// shorter, after which the first buffer has 256 to 279 bytes left: too few
+// for the next entry, which the listing must be given room for.
+TEST_F(FolderListing, EntriesOfTheLongestNamesFitWhateverRoomIsLeft) {
+    for (std::size_t shorter : {116, 124, 132}) {  // entries of 136, 144 and 152 bytes
+        fs::path folder = top / std::to_string(shorter);
+        fs::create_directory(folder);
+        std::vector<std::pair<std::string, unsigned char>> expected = {{std::string(shorter, 's'), DT_REG}};
+        for (int n = 0; n < 14; ++n) {
+            char tail[8];
+            std::snprintf(tail, sizeof tail, "%03d", n);
+            expected.emplace_back(std::string(252, 'n') + tail, DT_REG);
+        }
+        for (const auto& entry : expected) std::ofstream(folder / entry.first) << "";
+        std::sort(expected.begin(), expected.end());
+        Listing listing;
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(listed(fd, listing), expected) << shorter;
+        close(fd);
+    }
+}
+
+// A buffer that grows keeps every byte listed before: the memory it is given
+// is first filled with bytes that no listing holds, as a heap that was used
+// before would hold them.
+TEST_F(FolderListing, AGrowingBufferKeepsEveryByte) {
+    std::vector<std::pair<std::string, unsigned char>> expected;
+    for (int n = 0; n < 120; ++n) {
+        // Names whose entries end without padding: their NUL is the last byte.
+        std::string name = std::string(200 + static_cast<std::size_t>(8 * (n % 4)), 'g') + std::to_string(1000 + n);
+        std::ofstream(top / name) << "";
+        expected.emplace_back(name, DT_REG);
+    }
+    std::sort(expected.begin(), expected.end());
+    for (std::size_t size : {std::size_t{12288}, std::size_t{28672}, std::size_t{61440}}) {
+        char* used = static_cast<char*>(std::malloc(size));
+        ASSERT_NE(used, nullptr);
+        std::memset(used, 0xa5, size);
+        std::free(used);
+    }
+    Listing listing;
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(listed(fd, listing), expected);
     close(fd);
 }
 

@@ -25,6 +25,7 @@ std::string open_fails_path;   // opening this path fails...
 int open_error = ENOENT;       // ...with this error (ENOENT: as if it were gone)
 bool untyped = false;          // listings give no entry types, as some file systems do
 std::vector<long> pauses_ms;   // the pauses between readings of the listing
+std::function<void()> at_pause;
 
 InjectedFault injected;
 
@@ -41,7 +42,12 @@ std::string path_of(int fd) {
 bool strikes(const char* call, int dirfd, const char* path) {
     if (injected.error == 0 || injected.call != call || (!injected.always && injected.hits > 0)) return false;
     std::string full = path == nullptr ? path_of(dirfd) : path[0] == '/' ? path : path_of(dirfd) + "/" + path;
-    if (full != injected.path) return false;
+    // A path that ends in '*' names every path that begins with the rest.
+    bool prefix = !injected.path.empty() && injected.path.back() == '*';
+    if (prefix ? full.compare(0, injected.path.size() - 1, injected.path, 0, injected.path.size() - 1) != 0
+               : full != injected.path) {
+        return false;
+    }
     ++injected.hits;
     errno = injected.error;
     return true;
@@ -120,6 +126,7 @@ extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
 extern "C" int __real_nanosleep(const timespec* pause, timespec* left);
 extern "C" int __wrap_nanosleep(const timespec* pause, timespec* left) {
     pauses_ms.push_back(pause->tv_sec * 1000 + pause->tv_nsec / 1000000);
+    if (at_pause) at_pause();
     return __real_nanosleep(pause, left);
 }
 

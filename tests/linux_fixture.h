@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,10 +31,12 @@ extern std::string open_fails_path;  // opening this path fails...
 extern int open_error;               // ...with this error (ENOENT: as if it were gone)
 extern bool untyped;                 // listings give no entry types, as some file systems do
 extern std::vector<long> pauses_ms;  // the pauses between readings of the listing
+extern std::function<void()> at_pause;  // called at each pause, where set: a bus that changes meanwhile
 
 // One fault put at one place: a call ("open" for open and openat, "read",
-// "list" for getdents64, "stat" for fstatat and stat) on a path fails with
-// an error, the first time or every time.
+// "list" for getdents64, "stat" for fstatat and stat) on a path, or on every
+// path that begins as one that ends in '*' does, fails with an error, the
+// first time or every time.
 struct InjectedFault {
     std::string call, path;
     int error = 0;

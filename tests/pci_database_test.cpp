@@ -172,7 +172,14 @@ TEST(PciIds, ManyNeededDevicesAndSubsystemsOfOneVendor) {
         queries.push_back(device(0x10ec, 0x0004, 0x17aa, sub));
         expected.push_back("Realtek Four (Board " + std::string(line + 7, 4) + ")");
     }
-    text += "C 02  Network controller\n";
+    // A subsystem of another subvendor, the same subdevice: no other's name.
+    text += "\t\t17ab 0012  Another maker's board\nC 02  Network controller\n";
+    for (std::uint16_t subvendor : {0x17a9, 0x17ab}) {
+        for (std::uint16_t sub : {0x0010, 0x0012}) queries.push_back(device(0x10ec, 0x0004, subvendor, sub));
+    }
+    for (const char* name : {"Realtek Four", "Realtek Four", "Realtek Four", "Realtek Four (Another maker's board)"}) {
+        expected.push_back(name);
+    }
     EXPECT_EQ(describe(queries, text), expected);
     // A subsystem under one device is no other device's, however the keys run.
     const std::string other = "10ec  Realtek\n\t0001  One\n\t\t17aa 0001  One's\n\t0003  Three\n"
@@ -182,6 +189,17 @@ TEST(PciIds, ManyNeededDevicesAndSubsystemsOfOneVendor) {
                        other),
               (std::vector<std::string>{"Realtek One (One's)", "Realtek Device 0002", "Realtek Three (Three's)",
                                         "Realtek Four"}));
+}
+
+// Of two names that cannot be shown, the first in the file is the one named,
+// whichever query needs it.
+TEST(PciIds, OfTwoNamesThatAreNotTextTheFirstIsNamed) {
+    const std::string text = "0001  A\n\t0002  B\xff\n10ec  Realtek\xff\n\tc821  RTL\xc3\nC 02  Network\n";
+    for (const auto& queries : {std::vector<PciIds>{device(0x0001, 0x0002), device(0x10ec, 0xc821)},
+                                std::vector<PciIds>{device(0x10ec, 0xc821), device(0x0001, 0x0002)}}) {
+        EXPECT_EQ(describe(queries, text), std::vector<std::string>{"pci.ids:2: name is not UTF-8"});
+    }
+    EXPECT_EQ(describe({device(0x10ec, 0xc821)}, text), std::vector<std::string>{"pci.ids:3: name is not UTF-8"});
 }
 
 // Two vendors one bit apart, with the same device and subsystem ids: each

@@ -38,10 +38,14 @@ Read read_all(const std::string& text, std::size_t piece, std::uint64_t stop_at 
     Read got{LinesEnd::whole, 0, {}};
     int error = 0;
     unsigned sum = 0;
+    // Every line, and its 16 bytes to read, stands inside the reader's one buffer.
+    const char* first = pci_ids_lines::buffer();
+    const char* last = first + pci_ids_lines::reserve + pci_ids_piece + pci_ids_lines::after_piece;
     got.end = read_lines<ends>(
         fd, piece,
         [&](std::uint64_t number, const char* p, std::size_t length) {
             EXPECT_EQ(number, got.lines.size() + 1);
+            EXPECT_TRUE(p >= first && p + std::max<std::size_t>(length, 16) <= last) << "line " << number;
             for (int i = 0; i < 16; ++i) sum += static_cast<unsigned char>(p[i]);
             got.lines.emplace_back(p, length);
             return number != stop_at;

@@ -396,6 +396,19 @@ TEST_F(LinuxLayer, TreeShapesAreReadAsWhatTheyAre) {
          clean_i219},
         {"a file named class in a root", [&] { write(root / "devices" / "pci0000:00" / "class", "0x028000\n"); },
          clean_i219},
+        // In a function's folder only PCI addresses and roots are entered.
+        {"a pcmcia_socket folder in a function, holding a folder named as a function",
+         [&] { function_at(dir_of("0000:00:1f.6") / "pcmcia_socket" / "0000:07:00.0", "0x028000\n"); }, clean_i219},
+        {"a pci_extra folder in a function, holding a class",
+         [&] {
+             fs::create_directories(dir_of("0000:00:1f.6") / "pci_extra");
+             write(dir_of("0000:00:1f.6") / "pci_extra" / "class", "0x028000\n");
+         },
+         clean_i219},
+        // Only base class 02 is a network controller's.
+        {"a class whose base byte differs from a network controller's in its high nibble",
+         [&] { add("0000:00:14.3", adapter("0x128000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n")); },
+         clean_i219},
         {"a file named class in /sys/devices", [&] { write(root / "devices" / "class", "0x028000\n"); }, clean_i219},
         {"a second root after one that fails",
          [&] {
@@ -446,6 +459,107 @@ TEST_F(LinuxLayer, TreeShapesAreReadAsWhatTheyAre) {
         write(dir_of("0000:00:1f.6") / (std::string(length, 'f') + tail), "");
         ASSERT_EQ(trace(), clean_i219) << n + 1 << " long names";
     }
+}
+
+// Where the walk cannot tell what it meets it fails, and of two such places it
+// names the first: by name, whatever order the file system lists them in,
+// and by address among the functions.
+TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
+    const std::string listing = "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
+    auto function_at = [&](const fs::path& dir, const Attributes& attributes, bool on_bus) {
+        fs::create_directories(dir);
+        for (const auto& [name, value] : attributes) write(dir / name, value);
+        if (on_bus) {
+            fs::create_directory_symlink(fs::relative(dir, root / "bus" / "pci" / "devices"),
+                                         root / "bus" / "pci" / "devices" / dir.filename());
+        }
+    };
+    const Attributes wifi_9462 = adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n");
+    const Attributes ethernet = adapter("0x020000\n", "0x8086\n", "0x15bc\n");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        InjectedFault fault;  // its path in the fake sysfs
+        bool untyped;
+        std::string output;  // $SYS: the fake sysfs
+    };
+    const Case cases[] = {
+        {"a root whose type cannot be told, before one that can",
+         [&] {
+             function_at(root / "devices" / "pci0000:00" / "0000:00:14.3", wifi_9462, false);
+             function_at(root / "devices" / "pci0000:01" / "0000:01:00.0", ethernet, true);
+         },
+         {"stat", "devices/pci0000:00", EACCES, true}, true,
+         listing + "$SYS/devices/pci0000:00: Permission denied\n0"},
+        {"the PCI bus that cannot be asked for, without a bus list or a root",
+         [&] {
+             fs::remove_all(root / "bus" / "pci" / "devices");
+             fs::remove_all(root / "devices" / "pci0000:00");
+         },
+         {"stat", "bus/pci", EACCES, true}, false,
+         listing + "$SYS/bus/pci/devices: No such file or directory\n0"},
+        {"bus entries that are no PCI address",
+         [&] {
+             function_at(dir_of("0000:00:1f.6"), ethernet, true);
+             for (char c = 'z'; c >= 'a'; --c) {
+                 fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:1f.6",
+                                              root / "bus" / "pci" / "devices" / std::string(2, c));
+             }
+         },
+         {}, false, listing + "$SYS/bus/pci/devices/aa: not a PCI address\n0"},
+        {"two functions without a class that the bus lists",
+         [&] {
+             function_at(dir_of("0000:06:00.0"), {}, true);
+             function_at(dir_of("0000:05:00.0"), {}, true);
+         },
+         {}, false, listing + "$SYS/devices/pci0000:00/0000:05:00.0/class: No such file or directory\n0"},
+        {"roots whose type cannot be told",
+         [&] {
+             for (const char* domain : {"0009", "0003", "0007", "0001", "0005"}) {
+                 function_at(root / "devices" / ("pci" + std::string(domain) + ":00") /
+                                 (std::string(domain) + ":00:00.0"),
+                             ethernet, true);
+             }
+         },
+         {"stat", "devices/pci*", EACCES, true}, true, listing + "$SYS/devices/pci0000:00: Permission denied\n0"},
+        {"folders in a function whose type cannot be told",
+         [&] {
+             function_at(dir_of("0000:00:1f.6"), ethernet, true);
+             for (const char* bus : {"09", "03", "07", "01", "05"}) {
+                 fs::create_directories(dir_of("0000:00:1f.6") / ("0000:" + std::string(bus) + ":00.0"));
+             }
+         },
+         {"stat", "devices/pci0000:00/0000:00:1f.6/0000:*", EACCES, true}, true,
+         listing + "$SYS/devices/pci0000:00/0000:00:1f.6/0000:01:00.0: Permission denied\n0"},
+    };
+    for (const Case& c : cases) {
+        reset();
+        c.make();
+        injected = c.fault;
+        if (!injected.path.empty()) injected.path = (root / injected.path).string();
+        untyped = c.untyped;
+        check_run_sysfs = root.string();
+        check_run_databases = databases;
+        std::string got = run_main({"/v"}).output;
+        injected = {};
+        untyped = false;
+        std::string expected = c.output;
+        if (std::size_t at = expected.find("$SYS"); at != std::string::npos) expected.replace(at, 4, root.string());
+        EXPECT_EQ(got, expected) << c.what;
+    }
+}
+
+// A function whose class is missing for a moment, as when the kernel is
+// still making its folder, is read again: no damage.
+TEST_F(LinuxLayer, AFunctionWhoseClassIsMissingForAMomentIsReadAgain) {
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    add("0000:00:14.3", adapter("-", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
+    pauses_ms.clear();
+    at_pause = [&] { write(dir_of("0000:00:14.3") / "class", "0x028000\n"); };
+    std::vector<std::string> got = members();
+    at_pause = nullptr;
+    EXPECT_EQ(got, (std::vector<std::string>{"Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)", i219}));
+    EXPECT_EQ(pauses_ms, std::vector<long>{1});
 }
 
 // Listing a folder ends, for an empty one, one of many long names, and a

@@ -20,8 +20,9 @@ struct FakeProperty {
 };
 
 // A device's setup class: a card without a driver is of Other devices
-// (unknown), or of none.
-enum class FakeClass { net, unknown, none, display, system };
+// (unknown), or of none. Two more share all of Other devices' GUID but its
+// last byte, and only its first.
+enum class FakeClass { net, unknown, none, display, system, unknown_but_last, unknown_first_only };
 
 struct FakeAdapter {
     FakeProperty description;   // SPDRP_DEVICEDESC

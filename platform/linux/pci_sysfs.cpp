@@ -147,10 +147,11 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
             (parse_pci_address(name, key) || name.compare(0, 3, "pci") == 0)) {
             std::string entry(name);
             if (int e = entry_type(fd, entry.c_str(), type)) {
-                // One that is gone is not there to read.
+                // One that is gone is not there to read; of the others, the
+                // first by name is the one named.
                 if (cause_of(e) == Cause::gone) {
                     walk.moved = true;
-                } else if (error == 0) {
+                } else if (error == 0 || entry < unknown) {
                     error = e;
                     unknown = entry;
                 }
@@ -164,6 +165,8 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
         types.note(name, type);
     });
     if (error != 0) return fail(walk, failure_line(path + "/" + unknown, error), Cause::damage);
+    // In the order of their names, whatever order the file system lists them in.
+    std::sort(folders.begin(), folders.end());
     if (address != nullptr) {
         if (types.of[class_attribute] == missing) {
             walk.classless.emplace_back(*address, path);
@@ -214,24 +217,26 @@ bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, cons
 }
 
 // The PCI addresses in the bus list, sorted, with their names; false where an
-// entry is no PCI address.
+// entry is no PCI address, naming the first such in the order of names,
+// whatever order the file system lists them in.
 bool read_bus(Walk& walk, int bus, const std::string& bus_path,
               std::vector<std::pair<std::uint64_t, std::string>>& listed) {
     Listing& listing = walk.listing;
     if (int error = list_folder(bus, listing)) return fail(walk, failure_line(bus_path, error), cause_of(error));
+    std::string bad;
     bool whole = true;
     for_each_entry(listing, [&](std::string_view name, unsigned char) {
         std::uint64_t key;
-        if (!whole) return;
-        if (!parse_pci_address(name, key)) {
-            whole = fail(walk, failure_line(bus_path + "/" + std::string(name), trace_text::not_pci_address),
-                         Cause::damage);
-            return;
+        if (parse_pci_address(name, key)) {
+            listed.emplace_back(key, name);
+        } else if (whole || name < bad) {
+            bad = name;
+            whole = false;
         }
-        listed.emplace_back(key, name);
     });
+    if (!whole) return fail(walk, failure_line(bus_path + "/" + bad, trace_text::not_pci_address), Cause::damage);
     std::sort(listed.begin(), listed.end());
-    return whole;
+    return true;
 }
 
 bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
@@ -244,14 +249,19 @@ bool walk_device_tree(Walk& walk, const std::string& root, bool& any_root) {
     std::vector<std::string> roots;
     std::string unknown;
     for_each_entry(listing, [&](std::string_view name, unsigned char type) {
-        if (error != 0 || name.compare(0, 3, "pci") != 0) return;
+        if (name.compare(0, 3, "pci") != 0) return;
         std::string entry(name);
-        if ((error = entry_type(fd, entry.c_str(), type)) != 0) {
-            unknown = "/" + entry;
+        if (int e = entry_type(fd, entry.c_str(), type)) {
+            // The first by name is the one named.
+            if (error == 0 || "/" + entry < unknown) {
+                error = e;
+                unknown = "/" + entry;
+            }
         } else if (type == DT_DIR) {
             roots.push_back(std::move(entry));
         }
     });
+    std::sort(roots.begin(), roots.end());
     bool whole = error == 0 || fail(walk, failure_line(devices + unknown, error), cause_of(error));
     any_root = !roots.empty();
     for (std::size_t i = 0; whole && i < roots.size(); ++i) {
