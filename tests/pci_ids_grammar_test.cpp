@@ -22,7 +22,7 @@ namespace {
 // part of the line.
 struct Plain {
     PciLineKind kind = PciLineKind::bad;
-    long id = 0, second = 0;
+    reference::Id id = 0, second = 0;
     std::string name;
 };
 Plain plain_reading(std::string line) {
@@ -32,7 +32,7 @@ Plain plain_reading(std::string line) {
     std::size_t tabs = line.find_first_not_of('\t');
     std::string rest = line.substr(tabs);
     auto id_then_name = [&](PciLineKind kind, std::size_t digits, std::size_t at = 0) -> Plain {
-        long id = reference::hex_at(rest, at, digits);
+        reference::Id id = reference::hex_at(rest, at, digits);
         std::optional<std::string> name = reference::name_at(rest, at + digits);
         if (id < 0 || !name) return {};
         return {kind, id, 0, *name};
@@ -44,7 +44,7 @@ Plain plain_reading(std::string line) {
             return p;
         }
         if (rest[0] != 'S') return {PciLineKind::reserved_block, 0, 0, {}};
-        long id = reference::hex_at(rest, 2, 4);
+        reference::Id id = reference::hex_at(rest, 2, 4);
         if (id < 0 || rest.size() != 6) return {};
         return {PciLineKind::generic_subsystems, id, 0, {}};
     }
@@ -55,7 +55,7 @@ Plain plain_reading(std::string line) {
         return p;
     }
     if (tabs == 2) {
-        long subvendor = reference::hex_at(rest, 0, 4);
+        reference::Id subvendor = reference::hex_at(rest, 0, 4);
         if (subvendor >= 0 && rest.size() > 4 && reference::is_white(rest[4])) {
             Plain p = id_then_name(PciLineKind::subsystem, 4, 5);
             return p.kind == PciLineKind::bad ? p : Plain{p.kind, subvendor, p.id, p.name};

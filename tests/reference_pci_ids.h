@@ -68,10 +68,14 @@ inline bool is_utf8(std::string_view s) {
 
 inline bool is_white(char c) { return c == ' ' || c == '\t'; }
 
+// An ID, or -1: 64 bits wide on every target, so that no shift of one runs
+// into a sign bit where `long` has 32.
+using Id = std::int64_t;
+
 // `digits` hex digits at `at` in `s`, as a number; -1 if they are not there.
-inline long hex_at(std::string_view s, std::size_t at, std::size_t digits) {
+inline Id hex_at(std::string_view s, std::size_t at, std::size_t digits) {
     if (s.size() < at + digits) return -1;
-    long value = 0;
+    Id value = 0;
     for (std::size_t i = at; i < at + digits; ++i) {
         char c = s[i];
         int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
@@ -148,10 +152,10 @@ inline Reading read(std::string_view file) {
     };
     enum Category { none, vendor, device, subsystem, generic, klass, subclass, interface, unknown };
     Category cat = none;
-    long id1 = 0, id2 = 0;
-    std::set<std::tuple<int, long, long, long, long>> entries;  // lspci's: a second of any is refused
+    Id id1 = 0, id2 = 0;
+    std::set<std::tuple<int, Id, Id, Id, Id>> entries;  // lspci's: a second of any is refused
     Database db;
-    long last_vendor = -1;
+    Id last_vendor = -1;
     bool classes = false;
     OwnRule own = OwnRule::none;
     auto own_rule = [&](OwnRule rule) {
@@ -170,7 +174,7 @@ inline Reading read(std::string_view file) {
         while (nest < line.size() && line[nest] == '\t') ++nest;
         std::string_view p = line.substr(nest);
         std::optional<std::string> name;
-        std::tuple<int, long, long, long, long> entry;
+        std::tuple<int, Id, Id, Id, Id> entry;
         if (nest == 0) {
             if (p.size() > 1 && p[0] == 'C' && p[1] == ' ') {
                 id1 = hex_at(p, 2, 2);
@@ -206,7 +210,7 @@ inline Reading read(std::string_view file) {
             entry = {device, id1, id2, 0, 0};
             db.devices.emplace(static_cast<std::uint32_t>(id1 << 16 | id2), *name);
         } else if (nest == 1 && cat == generic) {
-            long sub = hex_at(p, 0, 4);
+            Id sub = hex_at(p, 0, 4);
             if (sub < 0 || !(name = name_at(p, 4))) return stop();
             entry = {generic, id1, sub, 0, 0};
             db.generic.emplace(static_cast<std::uint32_t>(id1 << 16 | sub), *name);
@@ -216,7 +220,7 @@ inline Reading read(std::string_view file) {
             cat = subclass;
             entry = {subclass, id1, id2, 0, 0};
         } else if (nest == 2 && (cat == device || cat == subsystem)) {
-            long sv = hex_at(p, 0, 4), sd = p.size() > 4 && is_white(p[4]) ? hex_at(p, 5, 4) : -1;
+            Id sv = hex_at(p, 0, 4), sd = p.size() > 4 && is_white(p[4]) ? hex_at(p, 5, 4) : -1;
             if (sv < 0 || sd < 0 || !(name = name_at(p, 9))) return stop();
             cat = subsystem;
             entry = {subsystem, id1, id2, sv, sd};
@@ -224,7 +228,7 @@ inline Reading read(std::string_view file) {
             db.subsystems.emplace(device_key << 32 | static_cast<std::uint64_t>(sv) << 16 | static_cast<std::uint64_t>(sd),
                                   *name);
         } else if (nest == 2 && (cat == klass || cat == subclass || cat == interface)) {
-            long pi = hex_at(p, 0, 2);
+            Id pi = hex_at(p, 0, 2);
             if (pi < 0 || !(name = name_at(p, 2))) return stop();
             if (cat == klass) own_rule(OwnRule::interface_outside_subclass);
             cat = interface;
