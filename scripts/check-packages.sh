@@ -3,7 +3,8 @@
 # made: SHA256SUMS covers every file and holds; each package holds what it
 # should and passes its linter; the .deb and the .rpm are installed into
 # scratch roots, never into this system, and each installed program answers
-# on fake trees; and the README's fleet command runs as written, from the
+# on fake trees, under qemu-user for 64-bit ARM; and the README's fleet
+# command runs as written, from the
 # unpacked tarball. No package of this system, and no adapter_check on PATH,
 # is used or changed. Called by scripts/test.sh.
 #   scripts/check-packages.sh [DIST]
@@ -12,9 +13,7 @@ cd "$(dirname "$0")/.."
 dist=$(realpath "${1:-dist}")
 . scripts/lib.sh
 version=$(project_version)
-deb=$dist/adapter-check_${version}_amd64.deb
-rpm=$dist/adapter_check-$version-1.x86_64.rpm
-tgz=$dist/adapter_check-$version-linux-x86_64.tar.gz
+tgz=$dist/adapter_check-$version-linux-x86_64.tar.gz top=adapter_check-$version-linux-x86_64
 zip=$dist/adapter_check-$version-windows-x86_64.zip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,17 +31,74 @@ expect() {  # WHAT EXPECTED ACTUAL
   fi
 }
 
-# An installed program answers on a blacklisted and on a clean machine, and its
-# manual page renders.
-check_installed() {  # WHAT ROOT
-  local status=0 out
-  out=$(fake intel_9462 "$2/usr/bin/adapter_check") || status=$?
+# An installed program, for MACHINE, answers on a blacklisted and on a clean
+# machine, a program of another processor under qemu-user; it is one static
+# file; and its manual page renders.
+check_installed() {  # WHAT ROOT MACHINE
+  local status=0 out program=$2/usr/bin/adapter_check run=()
+  [ "$3" = "$(uname -m)" ] || run=(qemu-"$3"-static)
+  expect "$1: the program's machine" "$3" \
+    "$(readelf -h "$program" | sed -n 's/^ *Machine: *//p' | sed 's/Advanced Micro Devices X86-64/x86_64/; s/AArch64/aarch64/')"
+  if readelf -lW "$program" | grep -q INTERP; then echo "$1: the program is not static"; exit 1; fi
+  out=$(fake intel_9462 "${run[@]}" "$program") || status=$?
   expect "$1 with a blacklisted adapter" "0 0" "$out $status"
   status=0
-  out=$(fake usb_wireless "$2/usr/bin/adapter_check") || status=$?
+  out=$(fake usb_wireless "${run[@]}" "$program") || status=$?
   expect "$1 on a clean machine" "1 1" "$out $status"
   expect "warnings of the manual page of $1" "" "$(zcat "$2/usr/share/man/man1/adapter_check.1.gz" | groff -ww -z -man 2>&1)"
   [ -f "$2/usr/share/doc/adapter-check/examples/fleet-check.yml" ] || { echo "$1 lacks the examples"; exit 1; }
+}
+
+# The .deb, the .rpm and the tarball for a machine, as RPM and as Debian name it.
+check_linux_packages() {  # MACHINE DEB_ARCHITECTURE
+  local machine=$1 architecture=$2 root
+  local deb=$dist/adapter-check_${version}_$architecture.deb rpm=$dist/adapter_check-$version-1.$machine.rpm
+  local archive=$dist/adapter_check-$version-linux-$machine.tar.gz folder=adapter_check-$version-linux-$machine
+
+  echo "== $(basename "$deb")"
+  dpkg-deb -f "$deb"
+  expect "the .deb's architecture" "$architecture" "$(dpkg-deb -f "$deb" Architecture)"
+  expect "the .deb's dependencies" "pci.ids" "$(dpkg-deb -f "$deb" Depends)"
+  expect "the .deb's files" \
+    "./usr/bin/adapter_check ./usr/share/doc/adapter-check/changelog.gz ./usr/share/doc/adapter-check/copyright ./usr/share/doc/adapter-check/examples/Detect-AdapterCheck.ps1 ./usr/share/doc/adapter-check/examples/Invoke-AdapterCheck.ps1 ./usr/share/doc/adapter-check/examples/fleet-check.yml ./usr/share/lintian/overrides/adapter-check ./usr/share/man/man1/adapter_check.1.gz " \
+    "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort | tr '\n' ' ')"
+  lintian --fail-on error,warning "$deb"
+  # Installed into a scratch root: dpkg refuses it without the database's
+  # package, then takes it when told to go on without, whatever this
+  # machine's architecture.
+  root=$work/deb-root-$machine
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  : >"$root/var/lib/dpkg/status"
+  dpkg_root() { dpkg --root="$root" --log=/dev/null --force-not-root --force-script-chrootless --force-architecture "$@"; }
+  if dpkg_root -i "$deb" >"$work/dpkg.log" 2>&1; then echo "the .deb installed without pci.ids"; exit 1; fi
+  grep -q 'pci.ids' "$work/dpkg.log" || { cat "$work/dpkg.log"; exit 1; }
+  dpkg_root --force-depends -i "$deb" >/dev/null 2>&1 || { dpkg_root --force-depends -i "$deb"; exit 1; }
+  expect "the .deb in its root" "ii adapter-check $version" \
+    "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}${Package} ${Version}' adapter-check | tr -s ' ')"
+  check_installed "the installed $(basename "$deb")" "$root" "$machine"
+
+  echo "== $(basename "$rpm")"
+  rpm -qpi "$rpm" 2>/dev/null
+  expect "the .rpm's architecture" "$machine" "$(rpm -qp --qf '%{ARCH}' "$rpm" 2>/dev/null)"
+  expect "the .rpm's requirements" "hwdata" "$(rpm -qpR "$rpm" 2>/dev/null | grep -v '^rpmlib(' | tr '\n' ' ' | sed 's/ $//')"
+  expect "the .rpm's files" \
+    "/usr/bin/adapter_check /usr/share/doc/adapter-check /usr/share/doc/adapter-check/LICENSE /usr/share/doc/adapter-check/examples /usr/share/doc/adapter-check/examples/Detect-AdapterCheck.ps1 /usr/share/doc/adapter-check/examples/Invoke-AdapterCheck.ps1 /usr/share/doc/adapter-check/examples/fleet-check.yml /usr/share/man/man1/adapter_check.1.gz " \
+    "$(rpm -qpl "$rpm" 2>/dev/null | sort | tr '\n' ' ')"
+  rpmlint -c packaging/rpmlint.toml "$rpm"
+  root=$work/rpm-root-$machine
+  mkdir -p "$root"
+  rpm --root "$root" --initdb 2>/dev/null
+  if rpm --root "$root" -i --ignorearch "$rpm" >"$work/rpm.log" 2>&1; then echo "the .rpm installed without hwdata"; exit 1; fi
+  grep -q 'hwdata is needed' "$work/rpm.log" || { cat "$work/rpm.log"; exit 1; }
+  rpm --root "$root" -i --nodeps --ignorearch "$rpm" 2>/dev/null
+  expect "the .rpm in its root" "adapter_check-$version-1.$machine" "$(rpm --root "$root" -q adapter_check 2>/dev/null)"
+  check_installed "the installed $(basename "$rpm")" "$root" "$machine"
+
+  echo "== $(basename "$archive")"
+  expect "the tarball's files" \
+    "$folder/LICENSE $folder/README.md $folder/bin/ $folder/bin/adapter_check $folder/examples/ $folder/examples/Detect-AdapterCheck.ps1 $folder/examples/Invoke-AdapterCheck.ps1 $folder/examples/fleet-check.yml $folder/share/ $folder/share/man/ $folder/share/man/man1/ $folder/share/man/man1/adapter_check.1.gz " \
+    "$(tar tzf "$archive" | sort | tr '\n' ' ')"
+  expect "the tarball's owners" "root/root" "$(tar tvzf "$archive" | awk '{ print $2 }' | sort -u | tr '\n' ' ' | sed 's/ $//')"
 }
 
 echo "== SHA256SUMS"
@@ -51,47 +107,8 @@ expect "the files that SHA256SUMS lists" "$(cd "$dist" && ls -1 | grep -vx SHA25
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS)
 grep -q "^source: $(git rev-parse HEAD) " "$dist/BUILDINFO" || { echo "BUILDINFO names another commit"; exit 1; }
 
-echo "== $(basename "$deb")"
-dpkg-deb -f "$deb"
-expect "the .deb's dependencies" "pci.ids" "$(dpkg-deb -f "$deb" Depends)"
-expect "the .deb's files" \
-  "./usr/bin/adapter_check ./usr/share/doc/adapter-check/changelog.gz ./usr/share/doc/adapter-check/copyright ./usr/share/doc/adapter-check/examples/Detect-AdapterCheck.ps1 ./usr/share/doc/adapter-check/examples/Invoke-AdapterCheck.ps1 ./usr/share/doc/adapter-check/examples/fleet-check.yml ./usr/share/lintian/overrides/adapter-check ./usr/share/man/man1/adapter_check.1.gz " \
-  "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort | tr '\n' ' ')"
-lintian --fail-on error,warning "$deb"
-# Installed into a scratch root: dpkg refuses it without the database's
-# package, then takes it when told to go on without.
-root=$work/deb-root
-mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
-: >"$root/var/lib/dpkg/status"
-dpkg_root() { dpkg --root="$root" --log=/dev/null --force-not-root --force-script-chrootless "$@"; }
-if dpkg_root -i "$deb" >"$work/dpkg.log" 2>&1; then echo "the .deb installed without pci.ids"; exit 1; fi
-grep -q 'pci.ids' "$work/dpkg.log" || { cat "$work/dpkg.log"; exit 1; }
-dpkg_root --force-depends -i "$deb" >/dev/null 2>&1 || { dpkg_root --force-depends -i "$deb"; exit 1; }
-expect "the .deb in its root" "ii adapter-check $version" \
-  "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}${Package} ${Version}' adapter-check | tr -s ' ')"
-check_installed "the installed .deb" "$root"
-
-echo "== $(basename "$rpm")"
-rpm -qpi "$rpm" 2>/dev/null
-expect "the .rpm's requirements" "hwdata" "$(rpm -qpR "$rpm" 2>/dev/null | grep -v '^rpmlib(' | tr '\n' ' ' | sed 's/ $//')"
-expect "the .rpm's files" \
-  "/usr/bin/adapter_check /usr/share/doc/adapter-check /usr/share/doc/adapter-check/LICENSE /usr/share/doc/adapter-check/examples /usr/share/doc/adapter-check/examples/Detect-AdapterCheck.ps1 /usr/share/doc/adapter-check/examples/Invoke-AdapterCheck.ps1 /usr/share/doc/adapter-check/examples/fleet-check.yml /usr/share/man/man1/adapter_check.1.gz " \
-  "$(rpm -qpl "$rpm" 2>/dev/null | sort | tr '\n' ' ')"
-rpmlint -c packaging/rpmlint.toml "$rpm"
-root=$work/rpm-root
-mkdir -p "$root"
-rpm --root "$root" --initdb 2>/dev/null
-if rpm --root "$root" -i "$rpm" >"$work/rpm.log" 2>&1; then echo "the .rpm installed without hwdata"; exit 1; fi
-grep -q 'hwdata is needed' "$work/rpm.log" || { cat "$work/rpm.log"; exit 1; }
-rpm --root "$root" -i --nodeps "$rpm" 2>/dev/null
-expect "the .rpm in its root" "adapter_check-$version-1.x86_64" "$(rpm --root "$root" -q adapter_check 2>/dev/null)"
-check_installed "the installed .rpm" "$root"
-
-echo "== $(basename "$tgz")"
-top=adapter_check-$version-linux-x86_64
-expect "the tarball's files" \
-  "$top/LICENSE $top/README.md $top/bin/ $top/bin/adapter_check $top/examples/ $top/examples/Detect-AdapterCheck.ps1 $top/examples/Invoke-AdapterCheck.ps1 $top/examples/fleet-check.yml $top/share/ $top/share/man/ $top/share/man/man1/ $top/share/man/man1/adapter_check.1.gz " \
-  "$(tar tzf "$tgz" | sort | tr '\n' ' ')"
+check_linux_packages x86_64 amd64
+check_linux_packages aarch64 arm64
 
 echo "== $(basename "$zip")"
 expect "the zip's files" "LICENSE README.md adapter_check.exe examples/ examples/Detect-AdapterCheck.ps1 examples/Invoke-AdapterCheck.ps1 examples/fleet-check.yml " \
@@ -142,9 +159,9 @@ expect_host "the README's command" unreadable_then_blacklisted "$block" "scan fa
   "/sys/devices/pci0000:00/0000:00:03.0/vendor: No such file or directory"
 expect_host "the README's command" usb_wireless "$block" clean Success
 # The .deb's copy of the playbook, as installed, with the program it installed.
-deb_playbook="ansible-playbook -b -i inventory $work/deb-root/usr/share/doc/adapter-check/examples/fleet-check.yml"
+deb_playbook="ansible-playbook -b -i inventory $work/deb-root-x86_64/usr/share/doc/adapter-check/examples/fleet-check.yml"
 expect_host "the .deb's playbook" intel_9462 "$deb_playbook" blacklisted "Blacklisted device (Intel, 9462) detected."
-cmp "$work/deb-root/usr/bin/adapter_check" "$work/host/adapter_check" || { echo "the .deb's playbook did not copy its program"; exit 1; }
+cmp "$work/deb-root-x86_64/usr/bin/adapter_check" "$work/host/adapter_check" || { echo "the .deb's playbook did not copy its program"; exit 1; }
 expect_host "the .deb's playbook" unclassifiable "$deb_playbook" "scan failed" \
   "/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits"
 expect "/usr/local/bin/adapter_check of this machine" "$before" "$(default_place)"

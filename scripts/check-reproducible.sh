@@ -17,7 +17,7 @@ git clone -q --no-hardlinks "$PWD" "$work/first"
 (cd "$work/first" && umask 022 && TZ=UTC bash scripts/release.sh >/dev/null 2>&1)
 (cd "$work/first/dist" && sha256sum -- *) >"$work/first.sums"
 cat "$work/first.sums"
-[ "$(wc -l <"$work/first.sums")" -eq 7 ] || { echo "the release has not 7 files"; exit 1; }
+[ "$(wc -l <"$work/first.sums")" -eq 10 ] || { echo "the release has not 10 files"; exit 1; }
 
 # The README's rebuild, with this repository for <this repository>.
 block=$(sed -n '/^git clone <this repository>/,/^```/p' README.md | sed '$d')

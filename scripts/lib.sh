@@ -24,8 +24,8 @@ install_packages() {
 
 # What building the program needs, and what making every release file needs.
 build_packages=(cmake make g++ pci.ids)
-release_packages=("${build_packages[@]}" git rpm g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wixl msitools
-                  faketime fakeroot gzip)
+release_packages=("${build_packages[@]}" git rpm g++-aarch64-linux-gnu g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+                  wixl msitools faketime fakeroot gzip)
 
 # The version that CMakeLists.txt gives the project.
 project_version() { sed -n 's/^project(adapter_check VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }

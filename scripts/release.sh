@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds every release file into dist/ (or DIR): the Linux tarball, the .deb,
-# the .rpm, the Windows zip and the MSI, with SHA256SUMS of them all and
+# Builds every release file into dist/ (or DIR): the Linux tarball, the .deb
+# and the .rpm, for x86-64 and for 64-bit ARM, the Windows zip and the MSI, with SHA256SUMS of them all and
 # BUILDINFO (the source commit and the exact versions of the tools that made
 # them: what a rebuild needs to give the same bytes).
 #   scripts/release.sh [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]
@@ -53,7 +53,10 @@ mkdir "$HOME"
 version=$(project_version)
 msi=adapter_check-$version-windows-x86_64.msi
 files=(adapter-check_"$version"_amd64.deb adapter_check-"$version"-1.x86_64.rpm
-       adapter_check-"$version"-linux-x86_64.tar.gz adapter_check-"$version"-windows-x86_64.zip "$msi")
+       adapter_check-"$version"-linux-x86_64.tar.gz
+       adapter-check_"$version"_arm64.deb adapter_check-"$version"-1.aarch64.rpm
+       adapter_check-"$version"-linux-aarch64.tar.gz
+       adapter_check-"$version"-windows-x86_64.zip "$msi")
 mkdir "$work/dist"
 
 # Linux: one static program in three packages. The tarball records its
@@ -61,10 +64,15 @@ mkdir "$work/dist"
 # root, it is made as if by root, as the .deb and the .rpm are.
 as_owner_root=()
 [ "$(id -u)" -eq 0 ] || as_owner_root=(fakeroot)
-for preset in deb rpm; do cmake --workflow --preset "$preset" >/dev/null; done
-"${as_owner_root[@]}" cmake --workflow --preset tgz >/dev/null
+for prefix in '' aarch64-; do
+  for preset in deb rpm; do cmake --workflow --preset "$prefix$preset" >/dev/null; done
+  "${as_owner_root[@]}" cmake --workflow --preset "${prefix}tgz" >/dev/null
+done
 cp build/release/adapter-check_"$version"_amd64.deb build/release/adapter_check-"$version"-1.x86_64.rpm \
    build/release/adapter_check-"$version"-linux-x86_64.tar.gz "$work/dist/"
+# Linux on 64-bit ARM: the same, cross-built.
+cp build/aarch64-release/adapter-check_"$version"_arm64.deb build/aarch64-release/adapter_check-"$version"-1.aarch64.rpm \
+   build/aarch64-release/adapter_check-"$version"-linux-aarch64.tar.gz "$work/dist/"
 
 # Windows: the stripped program, signed or not, in the zip and the MSI.
 cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE= >/dev/null
@@ -87,6 +95,8 @@ fi
 
 # What made it.
 packages=(g++-12 gcc-12 cpp-12 binutils libc6-dev libstdc++-12-dev libgcc-12-dev
+          g++-12-aarch64-linux-gnu gcc-12-aarch64-linux-gnu cpp-12-aarch64-linux-gnu binutils-aarch64-linux-gnu
+          libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross
           g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
           cmake dpkg rpm wixl msitools faketime gzip)
 [ ${#sign[@]} -eq 0 ] || packages+=(osslsigncode)

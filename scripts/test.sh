@@ -2,6 +2,7 @@
 # Installs what testing needs on Debian 12 and runs every test: the Linux build,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
 # targets for a bounded time, the Windows cross build with its tests under Wine,
+# the 64-bit ARM cross build with its tests under qemu-user,
 # the release files (made into dist/, installed only into scratch roots), a
 # signed release, and two releases from clean clones compared byte for byte.
 # Every file it makes stays in the build tree and dist/: its temporary files
@@ -28,11 +29,11 @@ fi
 . scripts/lib.sh
 install_packages "${release_packages[@]}" libgtest-dev googletest umockdev strace valgrind \
   clang-14 libclang-rt-14-dev clang-format-14 lintian dpkg-dev groff-base unzip ansible-core \
-  wine wine64 tmux osslsigncode openssl rpmlint util-linux binutils pciutils
+  wine wine64 tmux osslsigncode openssl rpmlint util-linux binutils pciutils qemu-user-static
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
-rm -rf build/ci build/sanitize build/fuzz build/windows build/tmp
+rm -rf build/ci build/sanitize build/fuzz build/windows build/aarch64 build/tmp
 mkdir -p build/tmp/home
 # What the tools keep in a home (rpm's database, spelling dictionaries, Wine's
 # menus and caches) and in /tmp goes there too.
@@ -42,6 +43,7 @@ cmake --workflow --preset sanitize
 cmake --workflow --preset fuzz
 cmake --workflow --preset bench
 cmake --workflow --preset windows
+cmake --workflow --preset aarch64
 bash scripts/release.sh
 bash scripts/check-packages.sh dist
 bash scripts/check-windows-release.sh dist

@@ -30,10 +30,19 @@ std::string read_file(const std::string& path) {
 std::string shell_word(const std::string& s) { return "'" + s + "'"; }
 
 // Runs the program under the fake system; its standard error must stay empty.
-CommandResult run_program(const std::string& options, const std::string& args) {
+// In an empty root, the fake system puts the program there, and its emulator.
+CommandResult run_program(const std::string& options, const std::string& args, bool in_empty_root = false) {
     std::string errors = scratch("stderr");
-    CommandResult got = run_command(in_fake_system(options, shell_word(ADAPTER_CHECK) + " " + args) +
-                                    " 2>" + shell_word(errors));
+    std::string command = program_command(ADAPTER_CHECK);
+    std::string where = options;
+    if (in_empty_root) {
+        command = shell_word(ADAPTER_CHECK);
+        where += " --chroot";
+#ifdef EMULATOR
+        where += " --emulator " + shell_word(EMULATOR);
+#endif
+    }
+    CommandResult got = run_command(in_fake_system(where, command + " " + args) + " 2>" + shell_word(errors));
     EXPECT_EQ(read_file(errors), "");
     return got;
 }
@@ -111,7 +120,7 @@ TEST(FailedOutput, LeavesTheExitStatus) {
     const std::string file = scratch("limited_output");
     for (const Case& c : {cases[0], cases[2]}) {
         std::string options = fixture_options(c);
-        std::string program = shell_word(ADAPTER_CHECK) + " /v";
+        std::string program = program_command(ADAPTER_CHECK) + " /v";
 
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
@@ -279,7 +288,7 @@ TEST(StaticProgram, RunsInAnEmptyRoot) {
     const std::string options = "--records " + shell_word(FIXTURES "/realtek_after_clean.umockdev") +
                                 " --database " + shell_word(database);
     CommandResult outside = run_program(options, "/v");
-    CommandResult inside = run_program(options + " --chroot", "/v");
+    CommandResult inside = run_program(options, "/v", true);
     EXPECT_EQ(inside.output, outside.output);
     EXPECT_EQ(inside.status, outside.status);
     EXPECT_EQ(outside.output, cases[5].output);

@@ -75,7 +75,7 @@ std::string run_line(const std::string& devices, const std::optional<std::string
     if (db) std::ofstream(database, std::ios::binary) << *db;
     std::string options = devices.empty() ? "" : "--records '" + records + "'";
     options += " --database '" + (db ? database : "none") + "' --tweak '" + tweak + "' " + more_options;
-    return in_fake_system(options, wrapper + " '" + program + "' /v");
+    return in_fake_system(options, wrapper + " " + program_command(program) + " /v");
 }
 
 CommandResult run(const std::string& devices, const std::string& tweak,
@@ -321,13 +321,13 @@ TEST(FaultTable, AReaderThatLeavesDoesNotChangeTheExitStatus) {
 // 10 ms leaves every one of 300 scans whole, with it or without it.
 TEST(FaultTable, ABusThatChangesIsReadAgain) {
     const std::string changer = scratch("changer.sh");
-    std::ofstream(changer, std::ios::binary) << "exec '" BUS_CHANGER "' \"$SYS\" 0000:00:10.1 10\n";
+    std::ofstream(changer, std::ios::binary) << "exec " << program_command(BUS_CHANGER) << " \"$SYS\" 0000:00:10.1 10\n";
     const std::string records = scratch("changing.umockdev"), db = scratch("changing.ids");
     std::ofstream(records, std::ios::binary) << ethernet;
     std::ofstream(db, std::ios::binary) << database;
     // Each run's output, then its exit status, each closed by a record separator.
-    const std::string runs = "for i in $(seq 300); do '" + std::string(ADAPTER_CHECK) +
-                             "' /v; printf \"\\036%d\\036\" $?; done";
+    const std::string runs = "for i in $(seq 300); do " + program_command(ADAPTER_CHECK) +
+                             " /v; printf \"\\036%d\\036\" $?; done";
     CommandResult got = run_command(in_fake_system("--records '" + records + "' --database '" + db +
                                                        "' --background '" + changer + "'",
                                                    "sh -c '" + [&] {

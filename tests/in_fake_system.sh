@@ -22,11 +22,13 @@
 #                       $WORK a scratch folder on the same file system
 #     --chroot          run COMMAND (a static program) in an empty root that
 #                       holds only it, the fake sysfs and the database
+#     --emulator FILE   with --chroot: the program runs under FILE (a static
+#                       emulator, as qemu-user is), copied into the root too
 set -eu
 # chroot stands in the system's folders, which a user's PATH may lack.
 PATH=$PATH:/usr/sbin:/sbin
 
-records='' tree='' database='' first='' paths='' tweak='' background='' chroot=0
+records='' tree='' database='' first='' paths='' tweak='' background='' chroot=0 emulator=
 while [ $# -gt 0 ]; do
   case $1 in
     --records) records=$2; shift 2 ;;
@@ -37,6 +39,7 @@ while [ $# -gt 0 ]; do
     --tweak) tweak=$2; shift 2 ;;
     --background) background=$2; shift 2 ;;
     --chroot) chroot=1; shift ;;
+    --emulator) emulator=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "in_fake_system.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -77,7 +80,7 @@ else ns='unshare --map-root-user --mount --propagation private'; fi
 # one of those, so that every path before it is absent.
 WORK=$work/scratch
 mkdir "$WORK"
-export SYS DB FIRST WORK paths database first chroot work background
+export SYS DB FIRST WORK paths database first chroot emulator work background
 status=0
 $ns sh -eu -c '
   mount --bind "$SYS" /sys
@@ -116,6 +119,10 @@ $ns sh -eu -c '
     fi
     cp "$1" "$root/program"
     shift
+    if [ -n "$emulator" ]; then
+      cp "$emulator" "$root/emulator"
+      exec chroot "$root" /emulator /program "$@"
+    fi
     exec chroot "$root" /program "$@"
   fi
   [ -n "$background" ] || exec "$@"

@@ -328,8 +328,8 @@ TEST_P(LspciOracle, TheProgramReadsTheDatabaseAsLspciDoes) {
     // The program, in one fake system, over each database in turn at its own path.
     CommandResult by_program = run_command(in_fake_system(
         "--tree '" + (work / "tree").string() + "' --database '" + (work / "db" / (std::to_string(mine[0]) + ".ids")).string() + "'",
-        "sh -c 'for f in \"$0\"/*.ids; do cat \"$f\" >\"$1\"; \"$2\" /v >\"$f.program\" 2>&1; echo \" $?\" >>\"$f.program\"; "
-        "done; echo done' '" + (work / "db").string() + "' '" + target + "' '" ADAPTER_CHECK "'"));
+        "sh -c 't=$1; shift; for f in \"$0\"/*.ids; do cat \"$f\" >\"$t\"; \"$@\" /v >\"$f.program\" 2>&1; "
+        "echo \" $?\" >>\"$f.program\"; done; echo done' '" + (work / "db").string() + "' '" + target + "' " + program_command(ADAPTER_CHECK)));
     ASSERT_EQ(by_program.output, "done\n");
 
     std::size_t read = 0, refused = 0, own = 0;

@@ -44,6 +44,16 @@ inline CommandResult run_command(const std::string& command) {
     return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// The shell words that run a program of this build: through the emulator,
+// where the build is for another processor.
+inline std::string program_command(const std::string& program) {
+#ifdef EMULATOR_COMMAND
+    return std::string(EMULATOR_COMMAND) + "'" + program + "'";
+#else
+    return "'" + program + "'";
+#endif
+}
+
 #ifdef IN_FAKE_SYSTEM
 // The command line that runs `command` (the program and its arguments, shell
 // words) under a fake system; `options` are those of in_fake_system.sh.
