@@ -164,5 +164,65 @@ expect_host "the .deb's playbook" intel_9462 "$deb_playbook" blacklisted "Blackl
 cmp "$work/deb-root-x86_64/usr/bin/adapter_check" "$work/host/adapter_check" || { echo "the .deb's playbook did not copy its program"; exit 1; }
 expect_host "the .deb's playbook" unclassifiable "$deb_playbook" "scan failed" \
   "/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits"
+
+echo "== every host of an inventory in the report, reachable or not"
+# Hosts of this machine, each with its own program: a wrapper that runs the
+# installed program under its own fake sysfs. One host is out of reach, one
+# has a read-only folder for the program, one a folder that is not there yet,
+# and one a folder on which programs cannot run; the last is made in a mount
+# namespace of the playbook's own.
+hosts=$work/hosts
+mkdir -p "$hosts/noexec"
+for fixture in usb_wireless intel_9462; do
+  printf '#!/bin/sh\nexec sh %s --records %s -- %s "$@"\n' "$repo/tests/in_fake_system.sh" \
+    "$repo/tests/fixtures/$fixture.umockdev" "$work/deb-root-x86_64/usr/bin/adapter_check" >"$hosts/$fixture"
+done
+local_host="ansible_connection=local ansible_python_interpreter=auto_silent"
+cat >"$hosts/inventory" <<INVENTORY
+clean $local_host adapter_check_binary=$hosts/usb_wireless adapter_check_path=$hosts/clean/adapter_check
+blacklisted $local_host adapter_check_binary=$hosts/intel_9462 adapter_check_path=$hosts/new/folder/adapter_check
+unreachable ansible_host=127.0.0.1 ansible_port=9 ansible_user=nobody ansible_python_interpreter=auto_silent
+read_only $local_host adapter_check_binary=$hosts/usb_wireless adapter_check_path=/proc/adapter_check
+noexec $local_host adapter_check_binary=$hosts/usb_wireless adapter_check_path=$hosts/noexec/adapter_check
+INVENTORY
+grep -E '^(unreachable|read_only) ' "$hosts/inventory" >"$hosts/failing"
+if [ "$(id -u)" -eq 0 ]; then ns=(unshare --mount --propagation private)
+else ns=(unshare --map-root-user --mount --propagation private); fi
+# The report, and the message of each host that failed, from Ansible's output.
+report() {  # INVENTORY
+  "${ns[@]}" sh -c 'mount -t tmpfs -o noexec noexec "$1" && shift && exec "$@"' sh \
+    "$hosts/noexec" ansible-playbook -i "$1" "$repo/examples/fleet-check.yml" >"$work/report.log" 2>&1 || true
+  python3 - "$work/report.log" <<'PYTHON'
+import json, re, sys
+log = open(sys.argv[1]).read()
+# The report is its task's one result, as JSON up to the next line that starts with "}".
+task = log.split("TASK [Report every host]", 1)[1]
+shown = json.loads(re.search(r"=> (\{.*?\n\})", task, re.S).group(1))["msg"]
+for host, result in sorted(shown.items()):
+    print("report %s: %s: %s" % (host, result["verdict"], result["reason"]))
+failed = dict(re.findall(r"^fatal: \[([^]]+)\]: FAILED! => (\{.*\})$", log.split("TASK [Fail the hosts", 1)[1], re.M))
+for host in sorted(shown):
+    print("failed %s: %s" % (host, json.loads(failed[host])["msg"] if host in failed else "-"))
+PYTHON
+}
+# A message of Ansible's own, at its start, where the rest names a scratch file.
+cut_at() { sed -E "s/^($1).*/\1.../"; }
+expected="report blacklisted: blacklisted: Blacklisted device (Intel, 9462) detected.
+report clean: clean: Success
+report noexec: scan failed: run: [Errno 13] Permission denied...
+report read_only: scan failed: copy: The destination directory (/proc) is not writable...
+report unreachable: unreachable: Failed to connect to the host via ssh: ssh: connect to host 127.0.0.1 port 9: Connection refused
+failed blacklisted: blacklisted: Blacklisted device (Intel, 9462) detected.
+failed clean: -
+failed noexec: scan failed: run: [Errno 13] Permission denied...
+failed read_only: scan failed: copy: The destination directory (/proc) is not writable...
+failed unreachable: unreachable: Failed to connect to the host via ssh: ssh: connect to host 127.0.0.1 port 9: Connection refused"
+got=$(report "$hosts/inventory" | cut_at '.*(Permission denied|is not writable)')
+[ "$got" = "$expected" ] || { cat "$work/report.log"; printf 'the report of every host:\n  expected: %s\n  got:      %s\n' "$expected" "$got"; exit 1; }
+[ -x "$hosts/new/folder/adapter_check" ] || { echo "the program's folder was not made"; exit 1; }
+# Where every host fails, the report is given all the same.
+got=$(report "$hosts/failing" | grep '^report' | cut_at '.*(is not writable)')
+expect "the report where every host fails" "$(printf '%s\n' "$expected" | grep -E '^report (read_only|unreachable):')" "$got"
+
 expect "/usr/local/bin/adapter_check of this machine" "$before" "$(default_place)"
 echo "the packages are sound"

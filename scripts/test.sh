@@ -29,7 +29,7 @@ fi
 . scripts/lib.sh
 install_packages "${release_packages[@]}" libgtest-dev googletest umockdev strace valgrind \
   clang-14 libclang-rt-14-dev clang-format-14 lintian dpkg-dev groff-base unzip ansible-core \
-  wine wine64 tmux osslsigncode openssl rpmlint util-linux binutils pciutils qemu-user-static
+  wine wine64 tmux osslsigncode openssl rpmlint util-linux binutils pciutils qemu-user-static openssh-client
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
