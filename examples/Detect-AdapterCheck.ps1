@@ -4,7 +4,8 @@
 # Its exit status is Intune's, not adapter_check's: 0 when the computer is
 # clean, 1 ("issue found") when a blacklisted adapter is present or the scan
 # did not complete. It needs no remediation script. Group Policy (a scheduled
-# task) or ConfigMgr (Run Scripts) can run it as it is.
+# task) or ConfigMgr (Run Scripts) can run it as it is. The computer needs the
+# MSI installed; the script needs no rights beyond a user's.
 # Program Files of 64-bit Windows, where the MSI installs; also when Intune
 # runs this in 32-bit PowerShell, whose $env:ProgramFiles is the x86 one.
 $exe = Join-Path $env:ProgramW6432 'adapter_check\adapter_check.exe'

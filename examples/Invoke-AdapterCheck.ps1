@@ -3,13 +3,20 @@
 #   clean        every PCI network adapter was examined, none is blacklisted
 #   blacklisted  a blacklisted network adapter is present
 #   scan failed  the examination did not complete (or the program did not run)
-#   .\Invoke-AdapterCheck.ps1 -ComputerName pc01, pc02   # where the MSI installs it; -Path for another
+#   unreachable  WinRM could not reach the computer: the reason is its error
+# Each computer needs the MSI installed (or the program at -Path) and WinRM
+# enabled (Enable-PSRemoting), and the user who runs this the right to use it
+# there (an administrator, or a member of Remote Management Users):
+#   .\Invoke-AdapterCheck.ps1 -ComputerName pc01, pc02
 param(
     [Parameter(Mandatory)] [string[]] $ComputerName,
-    [string] $Path = 'C:\Program Files\adapter_check\adapter_check.exe'
+    # On each computer; by default where the MSI installs it, in its 64-bit Program Files.
+    [string] $Path = ''
 )
-Invoke-Command -ComputerName $ComputerName -ArgumentList $Path -ScriptBlock {
+$results = Invoke-Command -ComputerName $ComputerName -ArgumentList $Path -ErrorAction SilentlyContinue `
+        -ErrorVariable unreached -ScriptBlock {
     param($Path)
+    if (-not $Path) { $Path = Join-Path $env:ProgramW6432 'adapter_check\adapter_check.exe' }
     $lines = @()
     try {
         $lines = @(& $Path /v)
@@ -24,4 +31,10 @@ Invoke-Command -ComputerName $ComputerName -ArgumentList $Path -ScriptBlock {
                elseif ($status -eq 0 -and $reason.StartsWith('Blacklisted device (')) { 'blacklisted' }
                else { 'scan failed' }
     [pscustomobject]@{ Verdict = $verdict; Reason = $reason; ExitCode = $status }
-} | Select-Object PSComputerName, Verdict, Reason, ExitCode
+}
+$results | Select-Object PSComputerName, Verdict, Reason, ExitCode
+# Each computer that could not be reached, with WinRM's error.
+foreach ($failure in $unreached) {
+    $computer = if ($failure.TargetObject) { "$($failure.TargetObject)" } else { $failure.OriginInfo.PSComputerName }
+    [pscustomobject]@{ PSComputerName = $computer; Verdict = 'unreachable'; Reason = $failure.Exception.Message; ExitCode = $null }
+}

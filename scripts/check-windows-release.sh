@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows release files: the MSI of a release folder in a fresh Wine
 # prefix; then a release signed with a throwaway certificate, in a scratch
-# folder: the program inside its MSI and its zip is the signed one, both
-# signatures verify, one changed byte fails them, SHA256SUMS covers the signed
+# folder: the program inside its MSI and its zip is the signed one, its
+# signatures and those of the zip's PowerShell examples verify, one changed
+# byte fails them, SHA256SUMS covers the signed
 # files, the signed program keeps its manifest and imports and passes the
 # Windows end-to-end suite, and the signed MSI installs and runs. Needs the
 # windows preset built (its Wine prefix). Called by scripts/test.sh.
@@ -53,15 +54,29 @@ msiextract -C "$work/from-msi" "$signed/$msi" >/dev/null
 unzip -q "$signed/$zip" adapter_check.exe -d "$work/from-zip"
 exe=$work/from-msi/adapter_check/adapter_check.exe
 cmp "$exe" "$work/from-zip/adapter_check.exe" || { echo "the MSI and the zip hold different programs"; exit 1; }
-for file in "$exe" "$signed/$msi"; do
+# The zip's PowerShell examples, signed by the same certificate; the unsigned
+# release's as they stand in the source.
+unzip -q "$signed/$zip" 'examples/*.ps1' -d "$work/from-zip"
+scripts=("$work"/from-zip/examples/*.ps1)
+[ ${#scripts[@]} -eq 2 ] || { echo "the signed zip has not its two PowerShell examples"; exit 1; }
+mkdir "$work/unsigned"
+unzip -q "$dist/$zip" 'examples/*.ps1' -d "$work/unsigned"
+for script in examples/*.ps1; do
+  cmp "$script" "$work/unsigned/$script" || { echo "the unsigned zip's $script is not the source's"; exit 1; }
+done
+for file in "$exe" "$signed/$msi" "${scripts[@]}"; do
   verify "$file" || { cat "$work/verify.log"; echo "the signature of $file does not verify"; exit 1; }
   grep -q 'SHA256' "$work/verify.log" || { cat "$work/verify.log"; echo "$file is not signed with SHA-256"; exit 1; }
-  # One changed byte in the middle of what was signed.
-  cp "$file" "$work/tampered"
+  # One changed byte in the middle of what was signed: of a script, in its
+  # text, before the signature that follows it. osslsigncode tells a file's
+  # kind by its name's ending.
+  tampered=$work/tampered.${file##*.}
+  cp "$file" "$tampered"
   at=$(($(stat -c %s "$file") / 2))
-  old=$(od -An -tu1 -j "$at" -N1 "$work/tampered" | tr -d ' ')
-  printf "\\$(printf '%03o' $(((old + 1) % 256)))" | dd of="$work/tampered" bs=1 seek="$at" conv=notrunc 2>/dev/null
-  if verify "$work/tampered"; then echo "a changed byte in the signed $file still verifies"; exit 1; fi
+  [ "${file##*.}" != ps1 ] || at=64
+  old=$(od -An -tu1 -j "$at" -N1 "$tampered" | tr -d ' ')
+  printf "\\$(printf '%03o' $(((old + 1) % 256)))" | dd of="$tampered" bs=1 seek="$at" conv=notrunc 2>/dev/null
+  if verify "$tampered"; then echo "a changed byte in the signed $file still verifies"; exit 1; fi
 done
 
 bash tests/windows/check_binary.sh x86_64-w64-mingw32-objdump x86_64-w64-mingw32-windres "$exe"

@@ -4,8 +4,8 @@
 # BUILDINFO (the source commit and the exact versions of the tools that made
 # them: what a rebuild needs to give the same bytes).
 #   scripts/release.sh [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]
-# With --sign, the program is signed first, the zip and the MSI are made from
-# the signed program, and the MSI is signed last (scripts/sign-windows.sh; an
+# With --sign, the program and the PowerShell examples are signed first, the
+# zip and the MSI are made from them, and the MSI is signed last (scripts/sign-windows.sh; an
 # encrypted key's passphrase comes from the file ADAPTER_CHECK_SIGN_PASSFILE
 # names). Installs the Debian packages it needs. The files are made in a
 # scratch folder and moved into the output folder only once every step has
@@ -75,20 +75,29 @@ cp build/aarch64-release/adapter-check_"$version"_arm64.deb build/aarch64-releas
    build/aarch64-release/adapter_check-"$version"-linux-aarch64.tar.gz "$work/dist/"
 
 # Windows: the stripped program, signed or not, in the zip and the MSI.
-cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE= >/dev/null
+cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE= -DADAPTER_CHECK_WINDOWS_EXAMPLES= >/dev/null
 cmake --build --preset windows-release >/dev/null
 exe=build/windows-release/stripped/adapter_check.exe
 if [ ${#sign[@]} -gt 0 ]; then
   sign_file "$exe" "$work/adapter_check.exe"
-  cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE="$work/adapter_check.exe" >/dev/null
+  # The zip's PowerShell examples are signed too, for sites that run only signed scripts.
+  mkdir "$work/examples"
+  for example in examples/*; do
+    case $example in
+      *.ps1) sign_file "$example" "$work/$example" ;;
+      *) cp "$example" "$work/$example" ;;
+    esac
+  done
+  cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE="$work/adapter_check.exe" \
+    -DADAPTER_CHECK_WINDOWS_EXAMPLES="$work/examples" >/dev/null
 fi
 cmake --build --preset windows-msi >/dev/null
 cpack --preset windows-zip >/dev/null
 cp "build/windows-release/adapter_check-$version-windows-x86_64.zip" "$work/dist/"
 if [ ${#sign[@]} -gt 0 ]; then
   sign_file "build/windows-release/$msi" "$work/dist/$msi"
-  # Later unsigned builds use their own program again.
-  cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE= >/dev/null
+  # Later unsigned builds use their own program and examples again.
+  cmake --preset windows-release -DADAPTER_CHECK_WINDOWS_EXE= -DADAPTER_CHECK_WINDOWS_EXAMPLES= >/dev/null
 else
   cp "build/windows-release/$msi" "$work/dist/"
 fi
