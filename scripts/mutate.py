@@ -20,9 +20,8 @@ with every Linux test, under AddressSanitizer and UndefinedBehaviorSanitizer,
 and, for the code that only Windows builds compile, the Windows cross build
 with its tests under Wine. A mutant runs the unit tests of its own file
 first, then the other unit tests, then every test; it is killed when a test
-fails on it twice (a test that fails once and then passes
-is taken for a flaky one, and the mutant for a survivor); a mutant that does
-not build is left out of the count. Needs what scripts/test.sh installs.
+fails on it (a test that fails without a mutant is a fault of its own, to be
+mended where it is); a mutant that does not build is left out of the count. Needs what scripts/test.sh installs.
 """
 
 import argparse
@@ -251,11 +250,9 @@ class Worker:
         return True
 
     def all_pass(self, build):
-        """Whether every test passes; the tests that failed run once more, as a failure that does not
-        come again was no mutant's doing."""
-        if run(["ctest", "--test-dir", build, "-j4", "--timeout", "120"], build, 900) == 0:
-            return True
-        return run(["ctest", "--test-dir", build, "--rerun-failed", "--timeout", "120"], build, 900) == 0
+        """Whether every test passes. A failure is the mutant's: a test that fails without one is
+        a fault of its own, to be found and mended, not run again until it passes."""
+        return run(["ctest", "--test-dir", build, "-j4", "--timeout", "120"], build, 900) == 0
 
     def test(self, mutant, original_lines):
         path, number, _, _, mutated = mutant

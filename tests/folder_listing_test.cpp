@@ -79,7 +79,7 @@ TEST_F(FolderListing, EntriesOfTheLongestNamesFitWhateverRoomIsLeft) {
         fs::create_directory(folder);
         std::vector<std::pair<std::string, unsigned char>> expected = {{std::string(shorter, 's'), DT_REG}};
         for (int n = 0; n < 14; ++n) {
-            char tail[8];
+            char tail[12];
             std::snprintf(tail, sizeof tail, "%03d", n);
             expected.emplace_back(std::string(252, 'n') + tail, DT_REG);
         }

@@ -107,8 +107,9 @@ void make_tree(const fs::path& root) {
     }
 }
 
-// Lines of the real database (pci.ids 2023.04.10) for those adapters, a
-// block of generic subsystems and one kept for later use.
+// Lines of the real database (pci.ids 2023.04.10) for those adapters and of
+// a vendor that none has, a block of generic subsystems and one kept for
+// later use.
 const std::vector<std::string> excerpt = {
     "# an excerpt",
     "1028  Dell",
@@ -117,6 +118,11 @@ const std::vector<std::string> excerpt = {
     "\t\t1028 0283  Vostro 220",
     "\t\t10ec 8168  RTL8111/8168 PCI Express Gigabit Ethernet controller",
     "\tc821  RTL8821CE 802.11ac PCIe Wireless Network Adapter",
+    "1af4  Red Hat, Inc.",
+    "\t1000  Virtio network device",
+    "\t\t01de fffb  Propolis Virtio network device",
+    "\t1001  Virtio block device",
+    "\t\t01de fffa  Propolis Virtio block device",
     "8086  Intel Corporation",
     "\t15bc  Ethernet Connection (7) I219-V",
     "\t\t17aa 2292  ThinkPad",

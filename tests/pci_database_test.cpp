@@ -554,6 +554,21 @@ TEST(PciIds, LineFormat) {
         {"a subsystem twin out of order, then a bad line in its block",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0003  A\n\t\t17aa 0001  B\n\t\t17aa 0003  C\n\t\tbroken\n" + classes,
          "pci.ids:5: subsystem 17aa 0003 of 10ec:c821 listed twice"},
+        // Names of two bytes or more, as a line is most often written, and in
+        // blocks that no query needs: their order alone finds a twin.
+        {"device listed twice in another block, the names long", "0001  Aa\n\t0002  Xx\n\t0002  Yy\n" + whole,
+         "pci.ids:3: device 0001:0002 listed twice"},
+        {"subsystem listed twice under another device, the names long",
+         "10ec  Realtek\n\tc820  Xx\n\t\t17aa 0001  Aa\n\t\t17aa 0001  Bb\n\tc821  RTL8821CE\n" + classes,
+         "pci.ids:4: subsystem 17aa 0001 of 10ec:c820 listed twice"},
+        {"subsystem listed twice in another vendor's block, the names long",
+         "0001  Aa\n\t0002  Xx\n\t\t1025 0001  Aa\n\t\t17aa 0001  Bb\n\t\t17aa 0001  Cc\n" + whole,
+         "pci.ids:5: subsystem 17aa 0001 of 0001:0002 listed twice"},
+        {"the same subsystem under two devices of another vendor, the names long",
+         "0001  Aa\n\t0002  Xx\n\t\t17aa 0001  Aa\n\t0003  Yy\n\t\t17aa 0001  Bb\n" + whole, "Realtek RTL8821CE"},
+        {"a twin in order in a file read again for a block out of order",
+         "0001  Aa\n\t0003  Xx\n\t0002  Yy\n0002  Bb\n\t0005  Xx\n\t0005  Yy\n" + whole,
+         "pci.ids:6: device 0002:0005 listed twice"},
         {"two twins in one block out of order: the first line that lists one again",
          "0001  A\n\t0003  X\n\t0002  Y\n\t0002  Y\n\t0003  Z\n" + whole, "pci.ids:4: device 0001:0002 listed twice"},
         {"a class listed twice", whole + "C 02  Again\n", "pci.ids:5: class 02 listed twice"},
@@ -647,6 +662,20 @@ TEST(PciIds, TheShortestLinesOfEachShapeAsTheReferenceReadsThem) {
     }
 }
 
+// Generic subsystems name the subsystems of any vendor, of the lowest ID to
+// the highest, each under its own.
+TEST(PciIds, GenericSubsystemsOfAnyVendorNameItsSubsystems) {
+    for (std::uint16_t vendor : {0x0000, 0x0001, 0x7fff, 0x8000, 0x8086, 0xffff}) {
+        const std::string id = utf8_from_utf16(hex4(vendor));
+        const std::string own = id + "  Maker " + id + "\nS " + id + "\n\t0001  Generic of " + id + "\n";
+        const std::string realtek = "10ec  Realtek\n\tc821  RTL8821CE\n";
+        const std::string text = (vendor < 0x10ec ? own + realtek : realtek + own) + "C 02  Network controller\n";
+        EXPECT_EQ(describe({device(0x10ec, 0xc821, vendor, 0x0001), device(0x10ec, 0xc821, vendor ^ 1, 0x0001)}, text),
+                  (std::vector<std::string>{"Realtek RTL8821CE (Generic of " + id + ")", "Realtek RTL8821CE"}))
+            << id;
+    }
+}
+
 // A needed vendor's keys end where the next vendor's begin: a device that
 // only the next one needs is not needed in this one's block.
 TEST(PciIds, ADeviceNeededUnderTheNextVendorIsNotNeededHere) {
@@ -694,8 +723,9 @@ TEST(PciIds, EveryByteAtEveryPlaceOfEveryShapeAsTheReferenceReadsIt) {
     }
 }
 
-// Lines of the real database (pci.ids 2023.04.10), and one subsystem that
-// differs from the next only in its subvendor.
+// Lines of the real database (pci.ids 2023.04.10), a vendor's among them
+// that no query needs, and one subsystem that differs from the next only in
+// its subvendor.
 const std::vector<std::string> excerpt = {
     "# an excerpt",
     "10ec  Realtek Semiconductor Co., Ltd.",
@@ -706,6 +736,11 @@ const std::vector<std::string> excerpt = {
     "\t\t10ec 8168  RTL8111/8168 PCI Express Gigabit Ethernet controller",
     "\tc821  RTL8821CE 802.11ac PCIe Wireless Network Adapter",
     "\tc822  RTL8822CE 802.11ac PCIe Wireless Network Adapter",
+    "1af4  Red Hat, Inc.",
+    "\t1000  Virtio network device",
+    "\t\t01de fffb  Propolis Virtio network device",
+    "\t1001  Virtio block device",
+    "\t\t01de fffa  Propolis Virtio block device",
     "8086  Intel Corporation",
     "\t06f0  Comet Lake PCH CNVi WiFi",
     "\t\t1a56 02a4  Wireless-AC 9462 of another maker",

@@ -157,28 +157,27 @@ TEST_F(LinuxLayer, FunctionsOutsideTheTreeAreReadThroughTheBusLinks) {
 }
 
 // A folder of the tree that is gone when it is opened, on every reading, is
-// not there: the listing goes on without it.
+// not there: the tree is read again, as one that moves, and then the listing
+// goes on without it.
 TEST_F(LinuxLayer, AFolderGoneWhenItIsOpenedIsNotThere) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::create_directories(dir_of("0000:00:1c.5"));
     open_fails_path = fs::canonical(dir_of("0000:00:1c.5")).string();
+    pauses_ms.clear();
     std::vector<std::string> got = members();
     open_fails_path.clear();
     EXPECT_EQ(got, std::vector<std::string>{i219});
+    EXPECT_EQ(pauses_ms, (std::vector<long>{1, 2, 4, 8, 16}));
 }
 
-// A gone folder ends nothing but itself: a function after it in the listing,
-// one that the bus does not list, still fails the open.
+// A gone folder ends nothing but itself: a function after it by name, one
+// that the bus does not list, still fails the open.
 TEST_F(LinuxLayer, AFolderGoneWhenItIsOpenedLeavesItsSiblingsRead) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::path parent = dir_of("0000:00:1c.0");
-    for (const char* name : {"0000:01:00.0", "0000:01:00.1"}) fs::create_directories(parent / name);
-    // The listing's own order: the first is gone, the last is a function.
-    std::vector<fs::path> listed;
-    for (const auto& entry : fs::directory_iterator(parent)) listed.push_back(entry.path());
-    ASSERT_EQ(listed.size(), 2u);
-    write(listed.back() / "class", "0x020000\n");
-    open_fails_path = listed.front().string();
+    for (const char* name : {"0000:01:00.1", "0000:01:00.0"}) fs::create_directories(parent / name);
+    write(parent / "0000:01:00.1" / "class", "0x020000\n");
+    open_fails_path = fs::canonical(parent / "0000:01:00.0").string();
     std::vector<std::string> got = members();
     open_fails_path.clear();
     EXPECT_EQ(got, std::vector<std::string>{"no set"});
@@ -507,12 +506,34 @@ TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
              }
          },
          {}, false, listing + "$SYS/bus/pci/devices/aa: not a PCI address\n0"},
-        {"two functions without a class that the bus lists",
+        {"functions without a class that the bus lists, one behind a bridge",
          [&] {
+             function_at(dir_of("0000:00:1c.0"), ethernet, true);
+             function_at(dir_of("0000:00:1c.0") / "0000:01:00.0", {}, true);
              function_at(dir_of("0000:06:00.0"), {}, true);
              function_at(dir_of("0000:05:00.0"), {}, true);
+             function_at(dir_of("0000:00:1f.0"), {}, true);
          },
-         {}, false, listing + "$SYS/devices/pci0000:00/0000:05:00.0/class: No such file or directory\n0"},
+         {}, false, listing + "$SYS/devices/pci0000:00/0000:00:1f.0/class: No such file or directory\n0"},
+        {"functions that each have a damaged class, the first by name named",
+         [&] {
+             for (const char* bus : {"09", "03", "07", "01", "05"}) {
+                 function_at(dir_of("0000:" + std::string(bus) + ":00.0"), adapter("0x02000\n", "0x8086\n", "0x15bc\n"),
+                             true);
+             }
+         },
+         {}, false,
+         listing + "$SYS/devices/pci0000:00/0000:01:00.0/class: not 0x and 6 hex digits\n0"},
+        {"roots that each hold a damaged function, the first by name named",
+         [&] {
+             for (const char* domain : {"0009", "0003", "0007", "0001", "0005"}) {
+                 function_at(root / "devices" / ("pci" + std::string(domain) + ":00") /
+                                 (std::string(domain) + ":00:00.0"),
+                             adapter("0x02000\n", "0x8086\n", "0x15bc\n"), true);
+             }
+         },
+         {}, false,
+         listing + "$SYS/devices/pci0001:00/0001:00:00.0/class: not 0x and 6 hex digits\n0"},
         {"roots whose type cannot be told",
          [&] {
              for (const char* domain : {"0009", "0003", "0007", "0001", "0005"}) {

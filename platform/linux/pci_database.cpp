@@ -124,10 +124,24 @@ std::u16string device_twice(const Scan& s, std::uint32_t device) {
     return format_line(trace_text::device_twice, {vendor_text(s), hex4(static_cast<std::uint16_t>(device))});
 }
 
+// The device whose block is open. A device line that no query needs leaves
+// no ID but its order, as the least order of the next device line less one;
+// read exactly, every device line is read in full.
+std::uint16_t block_device(const Scan& s) {
+    if (s.exact) return s.device;
+    std::uint64_t order = s.quick.next[0] - 1;
+    unsigned id = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        unsigned c = order >> shift & 0xff;
+        id = id << 4 | (c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    return static_cast<std::uint16_t>(id);
+}
+
 std::u16string subsystem_twice(const Scan& s, std::uint32_t subsystem) {
     return format_line(trace_text::subsystem_twice,
                        {hex4(static_cast<std::uint16_t>(subsystem >> 16)), hex4(static_cast<std::uint16_t>(subsystem)),
-                        vendor_text(s), hex4(s.device)});
+                        vendor_text(s), hex4(block_device(s))});
 }
 
 // Every failure here has this shape: it is noted, and the scan returns false.
