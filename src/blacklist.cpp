@@ -72,17 +72,17 @@ bool entry_matches(const BlacklistEntry& entry, std::u16string_view description)
            description.find(entry.model) != std::u16string_view::npos;
 }
 
-bool is_listed_device(const BlacklistEntry& entry, const PciIds& ids) { return variants_of(entry, ids) != nullptr; }
+bool device_ids_listed(const BlacklistEntry& entry, const PciIds& ids) { return variants_of(entry, ids) != nullptr; }
 
-bool is_known_variant(const BlacklistEntry& entry, const PciIds& ids) {
+bool ids_are_known_variant(const BlacklistEntry& entry, const PciIds& ids) {
     const KnownVariants* v = variants_of(entry, ids);
     return v != nullptr && (v->subdevices.size() == 0 || holds(v->subdevices, ids.subdevice));
 }
 
-bool adapter_matches(const BlacklistEntry& entry, std::u16string_view description, const PciIds& ids,
-                     bool ids_outrank_words) {
-    if (ids_outrank_words && is_listed_device(entry, ids)) return is_known_variant(entry, ids);
-    return entry_matches(entry, description) || is_known_variant(entry, ids);
+bool words_or_ids_match(const BlacklistEntry& entry, std::u16string_view description, const PciIds& ids,
+                        bool ids_outrank_words) {
+    if (ids_outrank_words && device_ids_listed(entry, ids)) return ids_are_known_variant(entry, ids);
+    return entry_matches(entry, description) || ids_are_known_variant(entry, ids);
 }
 
 void print_blacklist(const Blacklist& list) {

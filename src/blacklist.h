@@ -25,16 +25,16 @@ bool entry_matches(const BlacklistEntry& entry, std::u16string_view description)
 
 // True when the known variants list the IDs' vendor and device for the
 // entry's model, whatever their subsystem.
-bool is_listed_device(const BlacklistEntry& entry, const PciIds& ids);
+bool device_ids_listed(const BlacklistEntry& entry, const PciIds& ids);
 
 // True when the IDs are a known variant of the entry's model: drivers' wording
 // varies, the IDs do not.
-bool is_known_variant(const BlacklistEntry& entry, const PciIds& ids);
+bool ids_are_known_variant(const BlacklistEntry& entry, const PciIds& ids);
 
 // Whether the adapter is of the entry's model: by its words or by its IDs; or,
 // where `ids_outrank_words` and the device is a listed one, by its IDs alone.
-bool adapter_matches(const BlacklistEntry& entry, std::u16string_view description, const PciIds& ids,
-                     bool ids_outrank_words);
+bool words_or_ids_match(const BlacklistEntry& entry, std::u16string_view description, const PciIds& ids,
+                        bool ids_outrank_words);
 
 // Writes "Blacklists:", the entries on one line, and a blank line.
 void print_blacklist(const Blacklist& list);

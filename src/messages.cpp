@@ -6,13 +6,13 @@
 #include "text.h"
 #include "trace_text.h"
 
-std::u16string format_line(std::u16string_view format, std::initializer_list<std::u16string_view> args) {
+std::u16string format_line(std::u16string_view format, std::initializer_list<FormatArg> args) {
     std::u16string line;
     auto next = args.begin();
     for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size() && (format[i + 1] == u's' || format[i + 1] == u'd') &&
-            next != args.end()) {
-            line += *next++;
+        if (format[i] == u'%' && i + 1 < format.size() && next != args.end() &&
+            format[i + 1] == (next->number ? u'd' : u's')) {
+            line += next++->text;
             ++i;
         } else {
             line += format[i];

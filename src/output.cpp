@@ -5,10 +5,12 @@
 
 bool verbose_mode = false;
 
-void trace(std::u16string_view text) { write_standard_output(text); }
-
-void trace(std::u16string_view format, std::initializer_list<std::u16string_view> args) {
-    write_standard_output(format_line(format, args));
+void trace(std::u16string_view text) {
+    if (verbose_mode) write_standard_output(text);
 }
 
-void write_verdict(bool clean) { write_standard_output(clean ? u"1" : u"0"); }
+void trace(std::u16string_view format, std::initializer_list<FormatArg> args) {
+    if (verbose_mode) write_standard_output(format_line(format, args));
+}
+
+void write_verdict(Verdict verdict) { write_standard_output(verdict == Verdict::clean ? u"1" : u"0"); }

@@ -5,16 +5,22 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "messages.h"
+
 // Set once from the command line, before anything is printed.
 extern bool verbose_mode;
 
-// Writes `text` as it is; the callers print only in verbose mode.
+// In verbose mode only: writes `text` as it is.
 void trace(std::u16string_view text);
-// Writes `format` with each "%s" or "%d" replaced by the next argument.
-void trace(std::u16string_view format, std::initializer_list<std::u16string_view> args);
+// In verbose mode only: writes `format` with each "%s" or "%d" replaced by the next argument.
+void trace(std::u16string_view format, std::initializer_list<FormatArg> args);
 
-// Writes the single digit "1" or "0", without a line end.
-void write_verdict(bool clean);
+// "1": every present adapter was examined and none matched; "0": one
+// matched, or the examination did not complete. Also the exit status.
+enum class Verdict { not_clean = 0, clean = 1 };
+
+// Writes the verdict's single digit, without a line end.
+void write_verdict(Verdict verdict);
 
 // Each platform's: readies standard output for the run, before anything is
 // written; then writes text to it, in order.

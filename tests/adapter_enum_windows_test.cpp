@@ -21,11 +21,11 @@ std::u16string units(std::size_t count, char16_t fill = u'x') { return std::u16s
 // The 1024-byte buffer: 511 units and a terminator fit; 512 do not.
 TEST(WindowsDescription, HoldsFiveHundredElevenUnitsAndATerminator) {
     std::u16string fits = u"Intel 9462 " + units(500);
-    Outcome run = run_check({"/v"}, adapters({named(fits)}));
+    Outcome run = run_over({"/v"}, adapters({named(fits)}));
     EXPECT_EQ(run.output, listing + "#1: Intel 9462 " + std::string(500, 'x') +
                               "\nBlacklisted device (Intel, 9462) detected.\n0");
 
-    run = run_check({"/v"}, adapters({named(u"Intel 9462 " + units(501))}));
+    run = run_over({"/v"}, adapters({named(u"Intel 9462 " + units(501))}));
     EXPECT_EQ(run.output, listing + property_failed + "0");
     expect_clean_use_of_the_api(fake_setup);
 }
@@ -44,12 +44,12 @@ TEST(WindowsDescription, AFullBufferEndsInItsTerminatorAlone) {
     std::u16string words = u"Intel 9462 ";
     FakeAdapter last = stored(words + units(511 - words.size()) + u'\0');
     ASSERT_EQ(last.description.data.size(), 512u);
-    Outcome run = run_check({"/v"}, adapters({last}));
+    Outcome run = run_over({"/v"}, adapters({last}));
     EXPECT_EQ(run.output, listing + "#1: Intel 9462 " + std::string(500, 'x') + "\nBlacklisted device (Intel, 9462) detected.\n0");
     for (std::size_t at : {std::size_t{510}, std::size_t{509}, std::size_t{11}}) {
         std::u16string data = words + units(512 - words.size());
         data[at] = u'\0';
-        run = run_check({"/v"}, adapters({stored(data)}));
+        run = run_over({"/v"}, adapters({stored(data)}));
         EXPECT_EQ(run.output, listing + property_failed + "0") << "a NUL at unit " << at;
     }
 }
@@ -58,7 +58,7 @@ TEST(WindowsDescription, AFullBufferEndsInItsTerminatorAlone) {
 TEST(WindowsDescription, UnterminatedFullBufferIsAFailedRead) {
     FakeAdapter full = stored(u"Realtek RTL8821CE " + units(512 - 18));
     ASSERT_EQ(full.description.data.size() * 2, 1024u);
-    Outcome run = run_check({"/v"}, adapters({full, named(u"Intel 9462")}));
+    Outcome run = run_over({"/v"}, adapters({full, named(u"Intel 9462")}));
     EXPECT_EQ(run.output, listing + property_failed + "0");
     EXPECT_EQ(run.status, 0);
 }
@@ -66,9 +66,9 @@ TEST(WindowsDescription, UnterminatedFullBufferIsAFailedRead) {
 // Each read starts from a cleared buffer, all of it: no tail of an earlier,
 // longer description.
 TEST(WindowsDescription, ShortUnterminatedAfterLongCarriesNoTail) {
-    Outcome run = run_check({"/v"}, adapters({named(u"A much longer description"), stored(u"Short")}));
+    Outcome run = run_over({"/v"}, adapters({named(u"A much longer description"), stored(u"Short")}));
     EXPECT_EQ(run.output, listing + "#1: A much longer description\n#2: Short\nSuccess\n1");
-    run = run_check({"/v"}, adapters({named(units(510, u'a')), stored(units(300, u'b'))}));
+    run = run_over({"/v"}, adapters({named(units(510, u'a')), stored(units(300, u'b'))}));
     EXPECT_EQ(run.output, listing + "#1: " + std::string(510, 'a') + "\n#2: " + std::string(300, 'b') +
                               "\nSuccess\n1");
 }
@@ -98,7 +98,7 @@ TEST(WindowsDescription, OnlyWholeStringDataIsADescription) {
         {"no data", stored(u""), property_failed + "0"},
     };
     for (const TypeCase& c : cases) {
-        Outcome run = run_check({"/v"}, adapters({c.adapter}));
+        Outcome run = run_over({"/v"}, adapters({c.adapter}));
         EXPECT_EQ(run.output, listing + c.output) << c.name;
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(fake_setup);
@@ -122,11 +122,11 @@ FakeProperty stored_ids(std::u16string data, DWORD type, DWORD error = ERROR_SUC
 TEST(WindowsHardwareIds, WhereBothPropertiesFailTheDescriptionIsNamed) {
     FakeAdapter both = unreadable();
     both.hardware_ids.error = ERROR_INVALID_DATA;
-    Outcome run = run_check({"/v"}, adapters({both}));
+    Outcome run = run_over({"/v"}, adapters({both}));
     EXPECT_EQ(run.output, listing + property_failed + "0");
     FakeAdapter ids_only = named(u"Network adapter");
     ids_only.hardware_ids.error = ERROR_INVALID_DATA;
-    run = run_check({"/v"}, adapters({ids_only}));
+    run = run_over({"/v"}, adapters({ids_only}));
     EXPECT_EQ(run.output, listing + ids_failed + "0");
 }
 
@@ -238,7 +238,7 @@ TEST(WindowsHardwareIds, OnlyAWholeListOfPciIdsIsRead) {
     for (const ListCase& c : cases) {
         FakeAdapter adapter = named(u"Network adapter");
         adapter.hardware_ids = c.ids;
-        Outcome run = run_check({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
+        Outcome run = run_over({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
         EXPECT_EQ(run.output, listing + c.output) << c.name;
         EXPECT_EQ(run.status, 0) << c.name;
         expect_clean_use_of_the_api(fake_setup);
@@ -269,7 +269,7 @@ TEST(WindowsHardwareIds, ALongListIsReadAtItsOwnSize) {
     ASSERT_EQ(cases[2].ids.size(), 32768u);
     for (const SizeCase& c : cases) {
         ASSERT_GT(c.ids.size(), 512u) << c.name;
-        Outcome run = run_check({"/v"}, adapters({named(u"Network adapter", c.ids)}));
+        Outcome run = run_over({"/v"}, adapters({named(u"Network adapter", c.ids)}));
         EXPECT_EQ(run.output, listing + "#1: Network adapter\n" + c.output) << c.name;
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(fake_setup);
@@ -277,7 +277,7 @@ TEST(WindowsHardwareIds, ALongListIsReadAtItsOwnSize) {
     // An odd size is read at its own size too, its last half unit cleared, as a short list is.
     FakeAdapter odd_long = named(u"Network adapter", long_list(realtek, u"304A1A3B", 2000));
     odd_long.hardware_ids.bytes = 2000 * 2 - 1;
-    Outcome odd_run = run_check({"/v"}, adapters({odd_long}));
+    Outcome odd_run = run_over({"/v"}, adapters({odd_long}));
     EXPECT_EQ(odd_run.output, listing + "#1: Network adapter\n" + by_ids_realtek);
     expect_clean_use_of_the_api(fake_setup);
     // One unit more than the bound, or one byte: fails closed, however clean it would read.
@@ -293,7 +293,7 @@ TEST(WindowsHardwareIds, ALongListIsReadAtItsOwnSize) {
         {"a list that grows between its reads", changing},
     };
     for (const auto& [what, adapter] : refused) {
-        Outcome run = run_check({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
+        Outcome run = run_over({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
         EXPECT_EQ(run.output, listing + ids_failed + "0") << what;
         expect_clean_use_of_the_api(fake_setup);
     }
@@ -401,7 +401,7 @@ TEST(WindowsWithoutDriver, NetworkControllersWithoutADriverAreExamined) {
         {"the network class's set cannot be opened", net_open_fails, "SetupDiGetClassDevs() failed!\n0"},
     };
     for (const Case& c : cases) {
-        Outcome run = run_check({"/v"}, c.setup);
+        Outcome run = run_over({"/v"}, c.setup);
         EXPECT_EQ(run.output, listing + c.output) << c.name;
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(c.setup);
@@ -427,7 +427,7 @@ TEST(WindowsWithoutDriver, NetworkControllersWithoutADriverAreExamined) {
             }
         }
     }
-    Outcome quiet = run_check({}, with_others({i219}, {of_class(FakeClass::unknown, rtl8821ce)}));
+    Outcome quiet = run_over({}, with_others({i219}, {of_class(FakeClass::unknown, rtl8821ce)}));
     EXPECT_EQ(quiet.output, "0");
     EXPECT_EQ(quiet.status, 0);
 }
@@ -468,7 +468,7 @@ TEST(WindowsHardwareIds, DamageBesideAWholeIdRefusesTheList) {
         std::u16string list;
         for (const std::u16string& string : c.strings) list += string + u'\0';
         FakeAdapter adapter = named(u"Network adapter", list + u'\0');
-        Outcome run = run_check({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
+        Outcome run = run_over({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
         EXPECT_EQ(run.output, listing + (c.read ? shown + by_ids_realtek : ids_failed + "0")) << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }
@@ -485,12 +485,12 @@ TEST(WindowsHardwareIds, AnIdWithoutOneOfItsLeadingFieldsIsRefused) {
         {"no device digits", u"PCI\\VEN_8086&DEV_&SUBSYS_229217AA"},
     };
     for (const auto& [what, id] : cases) {
-        Outcome run = run_check({"/v"}, adapters({named(u"Intel(R) Ethernet Connection (7) I219-V", multi_sz({id}))}));
+        Outcome run = run_over({"/v"}, adapters({named(u"Intel(R) Ethernet Connection (7) I219-V", multi_sz({id}))}));
         EXPECT_EQ(run.output, listing + ids_failed + "0") << what;
         EXPECT_EQ(run.status, 0) << what;
         expect_clean_use_of_the_api(fake_setup);
     }
-    Outcome whole = run_check(
+    Outcome whole = run_over(
         {"/v"}, adapters({named(u"Intel(R) Ethernet Connection (7) I219-V", multi_sz({u"PCI\\VEN_8086&DEV_15BC&SUBSYS_229217AA"}))}));
     EXPECT_EQ(whole.output, listing + "#1: Intel(R) Ethernet Connection (7) I219-V\nSuccess\n1");
 }
@@ -501,7 +501,7 @@ TEST(WindowsHardwareIds, ReadingAListEnds) {
     for (const std::u16string& list :
          {realtek_8821ce_ids, multi_sz({u"PCI\\VEN_10EC&DEV_C821&&&&", u"PCI\\VEN_10EC"}), std::u16string(u"\0\0\0", 3),
           multi_sz({u"PCI\\VEN_10EC&DEV_C821&SUBSYS_304A1A3B", u"PCI\\VEN_10EC&DEV_C8", u"PCI\\VEN_10EC&DEV_C821"})}) {
-        EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { run_check({"/v"}, adapters({named(u"Adapter", list)})); }));
+        EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { run_over({"/v"}, adapters({named(u"Adapter", list)})); }));
     }
 }
 
@@ -509,7 +509,7 @@ TEST(WindowsHardwareIds, ReadingAListEnds) {
 TEST(WindowsWithoutDriver, ReadingTheSetOfEveryClassEnds) {
     FakeAdapter display = of_class(FakeClass::display, pci_ids(u"PCI\\VEN_8086&DEV_A370", u"02A48086"));
     FakeAdapter usb = of_class(FakeClass::unknown, multi_sz({u"PCI\\VEN_8086&DEV_A36D&SUBSYS_72708086&CC_0C0330"}));
-    EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { run_check({"/v"}, with_others({}, {display, usb, display})); }));
+    EXPECT_TRUE(ends_within(std::chrono::seconds(5), [&] { run_over({"/v"}, with_others({}, {display, usb, display})); }));
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "blacklist.h"
+#include "output.h"
 #include "text.h"
 #include "variants_data.h"
 
@@ -60,7 +61,9 @@ TEST(Blacklist, MatchIsTwoExactSubstringsAnywhere) {
 std::string listing_of(const Blacklist& list) {
     std::fflush(stdout);
     testing::internal::CaptureStdout();
+    verbose_mode = true;
     print_blacklist(list);
+    verbose_mode = false;
     std::fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }
@@ -102,8 +105,8 @@ TEST(Blacklist, AdapterMatchesByWordsOrIdsAndIdsAloneWhereTheyOutrankWords) {
         {"a Realtek device named otherwise", realtek, u"Realtek RTL8821CE", {0x10ec, 0xb821, 0, 0}, true, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(adapter_matches(c.entry, c.description, c.ids, false), c.by_words_or_ids) << c.what;
-        EXPECT_EQ(adapter_matches(c.entry, c.description, c.ids, true), c.by_ids_where_listed) << c.what;
+        EXPECT_EQ(words_or_ids_match(c.entry, c.description, c.ids, false), c.by_words_or_ids) << c.what;
+        EXPECT_EQ(words_or_ids_match(c.entry, c.description, c.ids, true), c.by_ids_where_listed) << c.what;
     }
 }
 
@@ -144,13 +147,13 @@ TEST(KnownVariants, AreExactlyTheRowsOfTheDataFile) {
             const BlacklistEntry& entry = list[e];
             bool want = expected(models[e], ids);
             matched += want;
-            ASSERT_EQ(is_known_variant(entry, ids), want)
+            ASSERT_EQ(ids_are_known_variant(entry, ids), want)
                 << std::hex << ids.vendor << ":" << ids.device << " " << ids.subvendor << ":" << ids.subdevice
                 << " for " << utf8_from_utf16(entry.model);
             auto it = rows.find({ids.vendor, ids.device});
             bool listed = it != rows.end() && std::any_of(it->second.begin(), it->second.end(),
                                                           [&](const Row& r) { return r.model == models[e]; });
-            ASSERT_EQ(is_listed_device(entry, ids), listed)
+            ASSERT_EQ(device_ids_listed(entry, ids), listed)
                 << std::hex << ids.vendor << ":" << ids.device << " listed for " << utf8_from_utf16(entry.model);
         }
     };
@@ -180,8 +183,8 @@ TEST(KnownVariants, AreExactlyTheRowsOfTheDataFile) {
     }
     EXPECT_GT(matched, 122u * 5) << "every row was seen";
     BlacklistEntry other{u"Intel", u"9560"};
-    EXPECT_FALSE(is_known_variant(other, {0x8086, 0xa370, 0x8086, 0x02a4})) << "rows belong to their model";
-    EXPECT_FALSE(is_listed_device(other, {0x8086, 0xa370, 0x8086, 0x02a4})) << "rows belong to their model";
+    EXPECT_FALSE(ids_are_known_variant(other, {0x8086, 0xa370, 0x8086, 0x02a4})) << "rows belong to their model";
+    EXPECT_FALSE(device_ids_listed(other, {0x8086, 0xa370, 0x8086, 0x02a4})) << "rows belong to their model";
 }
 #endif
 

@@ -18,7 +18,7 @@ inline const std::string listing =
 inline const std::string property_failed = "SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\n";
 inline const std::string ids_failed = "SetupDiGetDeviceRegistryProperty(SPDRP_HARDWAREID) failed!\n";
 
-inline Outcome run_check(std::vector<std::string> args, const FakeSetup& setup) {
+inline Outcome run_over(std::vector<std::string> args, const FakeSetup& setup) {
     fake_setup = setup;
     return run_main(std::move(args));
 }

@@ -93,7 +93,7 @@ class CheckRun : public testing::TestWithParam<Case> {};
 
 TEST_P(CheckRun, WritesTheWholeOutputAndExitStatus) {
     const Case& c = GetParam();
-    Outcome run = run_check(c.args, c.setup);
+    Outcome run = run_over(c.args, c.setup);
     EXPECT_EQ(run.output, c.output);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.output.back() - '0', run.status) << "the verdict is the exit status";
@@ -109,11 +109,11 @@ TEST(CheckRunOptions, OnlyAnExactFirstSlashVIsVerbose) {
     const std::vector<std::vector<std::string>> quiet = {
         {}, {"/V"}, {"-v"}, {"/v "}, {"/vv"}, {"v"}, {""}, {"x", "/v"}, {"/verbose"}};
     for (const auto& args : quiet) {
-        Outcome run = run_check(args, adapters({named(u"Intel(R) Ethernet I219-V")}));
+        Outcome run = run_over(args, adapters({named(u"Intel(R) Ethernet I219-V")}));
         EXPECT_EQ(run.output, "1") << (args.empty() ? "(none)" : args[0]);
         EXPECT_EQ(run.status, 1);
     }
-    Outcome run = run_check({"/v", "ignored", "/V"}, adapters({}));
+    Outcome run = run_over({"/v", "ignored", "/V"}, adapters({}));
     EXPECT_EQ(run.output, listing + "Success\n1");
 }
 
@@ -156,12 +156,12 @@ TEST(CheckRunMatch, KnownVariantsMatchWhateverTheDescriptionSays) {
          "#1: Intel(R) Ethernet I219-V\n#2: Realtek 8821CE Wireless LAN 802.11ac PCI-E NIC\n" + by_ids_realtek},
     };
     for (const IdCase& c : cases) {
-        Outcome run = run_check({"/v"}, adapters(c.adapters));
+        Outcome run = run_over({"/v"}, adapters(c.adapters));
         EXPECT_EQ(run.output, listing + c.output) << c.name;
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }
-    Outcome quiet = run_check({}, adapters({named(wording, realtek_8821ce_ids)}));
+    Outcome quiet = run_over({}, adapters({named(wording, realtek_8821ce_ids)}));
     EXPECT_EQ(quiet.output, "0");
     EXPECT_EQ(quiet.status, 0);
 }

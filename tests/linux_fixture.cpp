@@ -130,11 +130,11 @@ extern "C" int __wrap_nanosleep(const timespec* pause, timespec* left) {
     return __real_nanosleep(pause, left);
 }
 
-// The check run's set, which its main opens under this name: over the tree
-// and the databases of the test that runs it.
+// The check run's set, in place of the system's: over the tree and the
+// databases of the test that runs it.
 std::string check_run_sysfs;
 std::vector<std::string> check_run_databases;
-NetworkAdapters* open_test_adapters(std::u16string& why) {
+NetworkAdapters* open_network_adapters(std::u16string& why) {
     return open_network_adapters_at(check_run_sysfs, check_run_databases, why);
 }
 

@@ -1,6 +1,7 @@
 // The texts of the trace that are made: formats, and the IDs as a hardware ID.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "messages.h"
@@ -15,10 +16,15 @@ TEST(HardwareIdText, IsWindowsFormInUpperCase) {
               "PCI\\VEN_0000&DEV_FFFF&SUBSYS_ABCD0000");
 }
 
-// Only "%s" and "%d" take arguments, in order; anything else, and a
-// specifier with no argument left, stands as written.
+// Only "%s" and "%d" take arguments, in order, "%s" a text and "%d" a
+// number; anything else, a specifier whose argument is of the other kind,
+// and one with no argument left, stands as written.
 TEST(FormatLine, ReplacesSpecifiersInOrder) {
-    EXPECT_EQ(format_line(u"#%d: %s\n", {u"12", u"Intel 9462"}), u"#12: Intel 9462\n");
+    EXPECT_EQ(format_line(u"#%d: %s\n", {std::uint64_t{12}, u"Intel 9462"}), u"#12: Intel 9462\n");
+    EXPECT_EQ(format_line(u"%d %d", {std::uint64_t{0}, std::uint64_t{18446744073709551615u}}),
+              u"0 18446744073709551615");
+    EXPECT_EQ(format_line(u"%d: %s", {u"one"}), u"%d: one");
+    EXPECT_EQ(format_line(u"%s %d", {std::uint64_t{7}}), u"%s 7");
     EXPECT_EQ(format_line(u"(%s, %s), ", {u"a", u"%s"}), u"(a, %s), ");
     EXPECT_EQ(format_line(u"%x %% %s %s %", {u"one"}), u"%x %% one %s %");
     EXPECT_EQ(format_line(u"", {u"unused"}), u"");

@@ -1,6 +1,7 @@
 // The output: the verdict, and the trace written as it is.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,11 +17,17 @@ std::string captured(void (*write)()) {
     return testing::internal::GetCapturedStdout();
 }
 
+// The trace only in verbose mode; the verdict in either.
 TEST(Output, TheVerdictIsOneDigitAndTraceTextIsWrittenAsItIs) {
-    EXPECT_EQ(captured([] { write_verdict(true); }), "1");
-    EXPECT_EQ(captured([] { write_verdict(false); }), "0");
-    EXPECT_EQ(captured([] { trace(u"50% of %s\n"); }), "50% of %s\n");
-    EXPECT_EQ(captured([] { trace(u"#%d: %s\n", {u"1", u"Caf\u00e9"}); }), "#1: Caf\xc3\xa9\n");
+    for (bool verbose : {false, true}) {
+        verbose_mode = verbose;
+        EXPECT_EQ(captured([] { write_verdict(Verdict::clean); }), "1");
+        EXPECT_EQ(captured([] { write_verdict(Verdict::not_clean); }), "0");
+        EXPECT_EQ(captured([] { trace(u"50% of %s\n"); }), verbose ? "50% of %s\n" : "");
+        EXPECT_EQ(captured([] { trace(u"#%d: %s\n", {std::uint64_t{1}, u"Caf\u00e9"}); }),
+                  verbose ? "#1: Caf\xc3\xa9\n" : "");
+    }
+    verbose_mode = false;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The program's main, linked into a test under another name, run with the
-// arguments given: its whole standard output and its return value.
+// The check run, run with the arguments given: its whole standard output
+// and its return value.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "check_run.h"
 #include "output.h"
-
-int run_adapter_check(int argc, char** argv);
 
 struct Outcome {
     std::string output;
@@ -25,7 +24,7 @@ inline Outcome run_main(std::vector<std::string> args) {
     argv.push_back(nullptr);
     std::fflush(stdout);
     testing::internal::CaptureStdout();
-    int status = run_adapter_check(static_cast<int>(args.size()), argv.data());
+    int status = run_check(static_cast<int>(args.size()), argv.data());
     std::fflush(stdout);
     return {testing::internal::GetCapturedStdout(), status};
 }

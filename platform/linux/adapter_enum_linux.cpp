@@ -8,7 +8,6 @@
 
 #include "messages.h"
 #include "pci_database.h"
-#include "pci_ids_paths.h"
 #include "pci_names.h"
 #include "pci_sysfs.h"
 #include "text.h"
@@ -64,7 +63,7 @@ bool read_network_adapters(const std::string& sysfs_root, const std::vector<std:
             if (adapter.description.size() >= description_units) {
                 adapter.readable = false;
                 adapter.why = failure_line(
-                    f.path, format_line(trace_text::description_too_long, {decimal(description_units - 1)}));
+                    f.path, format_line(trace_text::description_too_long, {std::uint64_t{description_units - 1}}));
             }
         }
         if (f.ids_read) ++query;
@@ -81,10 +80,6 @@ NetworkAdapters* open_network_adapters_at(const std::string& sysfs_root, const s
         return nullptr;
     }
     return set;
-}
-
-NetworkAdapters* open_network_adapters(std::u16string& why) {
-    return open_network_adapters_at("/sys", {std::begin(pci_ids_default_paths), std::end(pci_ids_default_paths)}, why);
 }
 
 AdapterRead read_adapter_description(NetworkAdapters& adapters, std::uint32_t index, DescriptionBuffer& description,

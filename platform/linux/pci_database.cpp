@@ -163,7 +163,7 @@ bool fail(Scan& s, std::uint64_t line, std::u16string what) {
 }
 
 // At the line taken, with the rule that it breaks.
-bool fail(Scan& s, std::u16string_view format, std::initializer_list<std::u16string_view> args) {
+bool fail(Scan& s, std::u16string_view format, std::initializer_list<FormatArg> args) {
     return fail(s, s.line, format_line(format, args));
 }
 
@@ -474,9 +474,9 @@ __attribute__((noinline)) bool scan_lines(Scan& s, int fd, std::size_t piece) {
     case LinesEnd::read_failed:
         return fail(s, 0, error_text(error));
     case LinesEnd::too_large:
-        return fail(s, 0, format_line(trace_text::database_too_large, {decimal(pci_ids_max_bytes >> 20)}));
+        return fail(s, 0, format_line(trace_text::database_too_large, {pci_ids_max_bytes >> 20}));
     case LinesEnd::too_long:
-        return fail(s, line, format_line(trace_text::line_too_long, {decimal(pci_ids_max_line)}));
+        return fail(s, line, format_line(trace_text::line_too_long, {std::uint64_t{pci_ids_max_line}}));
     case LinesEnd::nul_byte:
         return fail(s, line, std::u16string(trace_text::nul_byte));
     }
@@ -578,7 +578,7 @@ bool read_pci_ids(int fd, std::string_view path, const std::vector<PciIds>& quer
     Scan s;
     if (scan(s, fd, queries, names, piece, ends)) return true;
     std::u16string place = printable(path);
-    if (s.failed_line != 0) place = format_line(trace_text::line_place, {place, decimal(s.failed_line)});
+    if (s.failed_line != 0) place = format_line(trace_text::line_place, {place, s.failed_line});
     why = format_line(trace_text::failure, {place, s.why});
     return false;
 }

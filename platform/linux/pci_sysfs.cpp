@@ -97,7 +97,8 @@ bool read_attribute(int fd, const std::string& folder, const char* name, unsigne
     if (n < 0) return fail(failure, failure_line(path(), error), cause_of(error));
     // A longer value fills the buffer, and is no value of this shape either.
     if (!parse_hex_attribute({buffer, static_cast<std::size_t>(n)}, digits, value)) {
-        return fail(failure, failure_line(path(), format_line(trace_text::not_hex, {decimal(digits)})), Cause::damage);
+        return fail(failure, failure_line(path(), format_line(trace_text::not_hex, {std::uint64_t{digits}})),
+                    Cause::damage);
     }
     return true;
 }
