@@ -17,13 +17,13 @@
 
 namespace {
 
-double once(int fd, LineEnds ends) {
+double once(int fd, Instructions isa) {
     std::vector<PciIds> queries = {{0x8086, 0x15bc, 0x17aa, 0x2292}};
     std::vector<PciNames> names;
     std::u16string why;
     lseek(fd, 0, SEEK_SET);
     auto start = std::chrono::steady_clock::now();
-    bool whole = read_pci_ids(fd, "pci.ids", queries, names, why, pci_ids_piece, ends);
+    bool whole = read_pci_ids(fd, "pci.ids", queries, names, why, pci_ids_piece, isa);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return whole ? ms : -1;
 }
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 2;
     std::vector<double> vector, plain;
     for (int r = 0; r < rounds; ++r) {
-        vector.push_back(once(fd, LineEnds::vector));
-        plain.push_back(once(fd, LineEnds::plain));
+        vector.push_back(once(fd, Instructions::vector));
+        plain.push_back(once(fd, Instructions::portable));
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           lseek(fd, 0, SEEK_SET) == 0);
     std::vector<PciNames> names, plain_names;
     std::u16string why, plain_why;
-    bool whole = read_pci_ids(fd, "pci.ids", queries, names, why, piece, LineEnds::vector);
+    bool whole = read_pci_ids(fd, "pci.ids", queries, names, why, piece, Instructions::vector);
     check(lseek(fd, 0, SEEK_SET) == 0);
-    bool plain_whole = read_pci_ids(fd, "pci.ids", queries, plain_names, plain_why, piece, LineEnds::plain);
+    bool plain_whole = read_pci_ids(fd, "pci.ids", queries, plain_names, plain_why, piece, Instructions::portable);
     check(whole == plain_whole && why == plain_why && why.empty() == whole);
     auto expected = reference::lookup(plain, text);
     check(whole == expected.has_value());

@@ -4,29 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "ends_within.h"
 #include "linux_fixture.h"
-#include "messages.h"
-#include "pci_database.h"
-#include "run_main.h"
+#include "pci_ids_lines.h"
 
 namespace {
 
+using LinuxAdapterSet = LinuxLayer;
+
 // A listing that disagrees is read again, six times in all, 1, 2, 4, 8 and
 // 16 ms apart: a bus that moves is given tens of milliseconds, no more.
-TEST_F(LinuxLayer, AListingThatStaysInconsistentIsReadSixTimesWithinTensOfMilliseconds) {
+TEST_F(LinuxAdapterSet, AListingThatStaysInconsistentIsReadSixTimesWithinTensOfMilliseconds) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::create_directories(dir_of("0000:00:14.3"));
     write(dir_of("0000:00:14.3") / "class", "0x028000\n");
@@ -59,25 +54,24 @@ TEST_F(LinuxLayer, AListingThatStaysInconsistentIsReadSixTimesWithinTensOfMillis
     EXPECT_EQ(listings_counted, 12);
     // Any other error fails the open at once.
     for (const fs::path& folder : {root / "devices", root / "devices" / "pci0000:00"}) {
-        listing_fails_in = fs::canonical(folder).string();
+        injected = {"list", fs::canonical(folder).string(), EIO, true};
         listings_counted = 0;
         EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << folder;
         EXPECT_EQ(listings_counted, 2) << folder;
-        listing_fails_in.clear();
+        injected = {};
     }
     counted_in.clear();
 }
 
 // Damage that stays is not read again: the open fails at once, with no pause.
-TEST_F(LinuxLayer, LastingDamageFailsTheOpenWithoutAPause) {
+TEST_F(LinuxAdapterSet, LastingDamageFailsTheOpenWithoutAPause) {
     const std::pair<const char*, std::function<void()>> damage[] = {
         {"a bus entry that is no PCI address",
          [&] { fs::create_directory_symlink("../../../devices/pci0000:00/0000:00:1f.6",
                                             root / "bus" / "pci" / "devices" / "0000:00:1f"); }},
         {"a root that cannot be opened",
          [&] {
-             open_fails_path = fs::canonical(root / "devices" / "pci0000:00").string();
-             open_error = EIO;
+             injected = {"open", fs::canonical(root / "devices" / "pci0000:00").string(), EIO, true};
          }},
         // Opening it without O_DIRECTORY would wait for a writer.
         {"a bus entry that is a FIFO", [&] { ASSERT_EQ(mkfifo((root / "bus" / "pci" / "devices" / "0000:00:14.3").c_str(), 0600), 0); }},
@@ -90,43 +84,39 @@ TEST_F(LinuxLayer, LastingDamageFailsTheOpenWithoutAPause) {
         damage_it();
         pauses_ms.clear();
         std::vector<std::string> got = members();
-        open_fails_path.clear();
-        open_error = ENOENT;
+        injected = {};
         EXPECT_EQ(got, std::vector<std::string>{"no set"}) << why;
         EXPECT_EQ(pauses_ms, std::vector<long>{}) << why;
     }
 }
 
 // An interrupted read or listing is made again, in sysfs and the database alike.
-TEST_F(LinuxLayer, InterruptedReadsAreMadeAgain) {
+TEST_F(LinuxAdapterSet, InterruptedReadsAreMadeAgain) {
     add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     const std::string realtek = "Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter";
     for (const fs::path& path : {dir_of("0000:00:14.3") / "class", dir_of("0000:00:14.3") / "subsystem_device",
                                  top / "pci.ids", dir_of("0000:00:14.3"), root / "bus" / "pci" / "devices"}) {
-        interrupted_in = fs::canonical(path).string();
-        interruptions = 3;
+        injected = {"read list", fs::canonical(path).string(), EINTR, false, 0, 0, 3};
         std::vector<std::string> got = members();
-        EXPECT_EQ(interruptions, 0) << path << " was not read";
-        interrupted_in.clear();
+        EXPECT_EQ(injected.hits, 3) << path << " was not read";
+        injected = {};
         EXPECT_EQ(got, std::vector<std::string>{realtek}) << path;
     }
     // An empty attribute, read again, is empty: the error of the interrupted
     // read is not taken for the next one's.
     write(dir_of("0000:00:14.3") / "vendor", "");
-    interrupted_in = fs::canonical(dir_of("0000:00:14.3") / "vendor").string();
-    interruptions = 1;
+    injected = {"read", fs::canonical(dir_of("0000:00:14.3") / "vendor").string(), EINTR};
     std::vector<std::string> got = members();
-    interrupted_in.clear();
+    injected = {};
     EXPECT_EQ(got, std::vector<std::string>{"unreadable"});
 }
 
-TEST_F(LinuxLayer, AReadErrorOfAnAttributeOrTheDatabaseFails) {
+TEST_F(LinuxAdapterSet, AReadErrorOfAnAttributeOrTheDatabaseFails) {
     add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     auto members_failing = [&](const fs::path& path, int after) {
-        read_fails_on = path.string();
-        read_fails_after = after;
+        injected = {"read", path.string(), EIO, true, 0, after};
         std::vector<std::string> got = members();
-        read_fails_on.clear();
+        injected = {};
         return got;
     };
     EXPECT_EQ(members_failing(dir_of("0000:00:14.3") / "subsystem_vendor", 0), std::vector<std::string>{"unreadable"});
@@ -141,7 +131,7 @@ TEST_F(LinuxLayer, AReadErrorOfAnAttributeOrTheDatabaseFails) {
 }
 
 // Only a database that is not there makes way for the next path.
-TEST_F(LinuxLayer, TheFirstDatabaseThatIsThereIsUsed) {
+TEST_F(LinuxAdapterSet, TheFirstDatabaseThatIsThereIsUsed) {
     add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     write(top / "other.ids", "10ec  Other\n\tc821  Name\n" + classes);
     write(top / "file", "");
@@ -170,7 +160,7 @@ TEST_F(LinuxLayer, TheFirstDatabaseThatIsThereIsUsed) {
 }
 
 // Only a regular file is read: a FIFO would block, a device would never end.
-TEST_F(LinuxLayer, OnlyARegularFileIsADatabase) {
+TEST_F(LinuxAdapterSet, OnlyARegularFileIsADatabase) {
     add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     ASSERT_EQ(mkfifo((top / "fifo").c_str(), 0600), 0);
     for (const std::string& path : {(top / "fifo").string(), std::string("/dev/zero"), top.string()}) {
@@ -189,14 +179,14 @@ TEST_F(LinuxLayer, OnlyARegularFileIsADatabase) {
 
 // The database is read only for adapters whose IDs were read, and never
 // stands in for them.
-TEST_F(LinuxLayer, NoDatabaseIsNeededWithoutAdapters) {
+TEST_F(LinuxAdapterSet, NoDatabaseIsNeededWithoutAdapters) {
     use({(top / "missing.ids").string()});
     EXPECT_EQ(members(), std::vector<std::string>{});
     add("0000:00:14.3", adapter("0x028000\n", "-", "0xc821\n"));
     EXPECT_EQ(members(), std::vector<std::string>{"unreadable"});
 }
 
-TEST_F(LinuxLayer, DescriptionsLongerThanTheBufferAreRefused) {
+TEST_F(LinuxAdapterSet, DescriptionsLongerThanTheBufferAreRefused) {
     add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     add("0000:00:1f.6", adapter("0x020000\n", "0x10ec\n", "0xc822\n"));
     // "V " + device name: 511 units fit in 1024 bytes with the terminator; 512 do not.

@@ -22,11 +22,11 @@ std::u16string units(std::size_t count, char16_t fill = u'x') { return std::u16s
 TEST(WindowsDescription, HoldsFiveHundredElevenUnitsAndATerminator) {
     std::u16string fits = u"Intel 9462 " + units(500);
     Outcome run = run_over({"/v"}, adapters({named(fits)}));
-    EXPECT_EQ(run.output, listing + "#1: Intel 9462 " + std::string(500, 'x') +
+    EXPECT_EQ(run.output, verbose_listing + "#1: Intel 9462 " + std::string(500, 'x') +
                               "\nBlacklisted device (Intel, 9462) detected.\n0");
 
     run = run_over({"/v"}, adapters({named(u"Intel 9462 " + units(501))}));
-    EXPECT_EQ(run.output, listing + property_failed + "0");
+    EXPECT_EQ(run.output, verbose_listing + property_failed + "0");
     expect_clean_use_of_the_api(fake_setup);
 }
 
@@ -45,12 +45,12 @@ TEST(WindowsDescription, AFullBufferEndsInItsTerminatorAlone) {
     FakeAdapter last = stored(words + units(511 - words.size()) + u'\0');
     ASSERT_EQ(last.description.data.size(), 512u);
     Outcome run = run_over({"/v"}, adapters({last}));
-    EXPECT_EQ(run.output, listing + "#1: Intel 9462 " + std::string(500, 'x') + "\nBlacklisted device (Intel, 9462) detected.\n0");
+    EXPECT_EQ(run.output, verbose_listing + "#1: Intel 9462 " + std::string(500, 'x') + "\nBlacklisted device (Intel, 9462) detected.\n0");
     for (std::size_t at : {std::size_t{510}, std::size_t{509}, std::size_t{11}}) {
         std::u16string data = words + units(512 - words.size());
         data[at] = u'\0';
         run = run_over({"/v"}, adapters({stored(data)}));
-        EXPECT_EQ(run.output, listing + property_failed + "0") << "a NUL at unit " << at;
+        EXPECT_EQ(run.output, verbose_listing + property_failed + "0") << "a NUL at unit " << at;
     }
 }
 
@@ -59,7 +59,7 @@ TEST(WindowsDescription, UnterminatedFullBufferIsAFailedRead) {
     FakeAdapter full = stored(u"Realtek RTL8821CE " + units(512 - 18));
     ASSERT_EQ(full.description.data.size() * 2, 1024u);
     Outcome run = run_over({"/v"}, adapters({full, named(u"Intel 9462")}));
-    EXPECT_EQ(run.output, listing + property_failed + "0");
+    EXPECT_EQ(run.output, verbose_listing + property_failed + "0");
     EXPECT_EQ(run.status, 0);
 }
 
@@ -67,9 +67,9 @@ TEST(WindowsDescription, UnterminatedFullBufferIsAFailedRead) {
 // longer description.
 TEST(WindowsDescription, ShortUnterminatedAfterLongCarriesNoTail) {
     Outcome run = run_over({"/v"}, adapters({named(u"A much longer description"), stored(u"Short")}));
-    EXPECT_EQ(run.output, listing + "#1: A much longer description\n#2: Short\nSuccess\n1");
+    EXPECT_EQ(run.output, verbose_listing + "#1: A much longer description\n#2: Short\nSuccess\n1");
     run = run_over({"/v"}, adapters({named(units(510, u'a')), stored(units(300, u'b'))}));
-    EXPECT_EQ(run.output, listing + "#1: " + std::string(510, 'a') + "\n#2: " + std::string(300, 'b') +
+    EXPECT_EQ(run.output, verbose_listing + "#1: " + std::string(510, 'a') + "\n#2: " + std::string(300, 'b') +
                               "\nSuccess\n1");
 }
 
@@ -99,7 +99,7 @@ TEST(WindowsDescription, OnlyWholeStringDataIsADescription) {
     };
     for (const TypeCase& c : cases) {
         Outcome run = run_over({"/v"}, adapters({c.adapter}));
-        EXPECT_EQ(run.output, listing + c.output) << c.name;
+        EXPECT_EQ(run.output, verbose_listing + c.output) << c.name;
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }
@@ -123,11 +123,11 @@ TEST(WindowsHardwareIds, WhereBothPropertiesFailTheDescriptionIsNamed) {
     FakeAdapter both = unreadable();
     both.hardware_ids.error = ERROR_INVALID_DATA;
     Outcome run = run_over({"/v"}, adapters({both}));
-    EXPECT_EQ(run.output, listing + property_failed + "0");
+    EXPECT_EQ(run.output, verbose_listing + property_failed + "0");
     FakeAdapter ids_only = named(u"Network adapter");
     ids_only.hardware_ids.error = ERROR_INVALID_DATA;
     run = run_over({"/v"}, adapters({ids_only}));
-    EXPECT_EQ(run.output, listing + ids_failed + "0");
+    EXPECT_EQ(run.output, verbose_listing + ids_failed + "0");
 }
 
 // The hardware IDs are read whole or not at all: every string a PCI hardware ID
@@ -239,7 +239,7 @@ TEST(WindowsHardwareIds, OnlyAWholeListOfPciIdsIsRead) {
         FakeAdapter adapter = named(u"Network adapter");
         adapter.hardware_ids = c.ids;
         Outcome run = run_over({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
-        EXPECT_EQ(run.output, listing + c.output) << c.name;
+        EXPECT_EQ(run.output, verbose_listing + c.output) << c.name;
         EXPECT_EQ(run.status, 0) << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }
@@ -270,7 +270,7 @@ TEST(WindowsHardwareIds, ALongListIsReadAtItsOwnSize) {
     for (const SizeCase& c : cases) {
         ASSERT_GT(c.ids.size(), 512u) << c.name;
         Outcome run = run_over({"/v"}, adapters({named(u"Network adapter", c.ids)}));
-        EXPECT_EQ(run.output, listing + "#1: Network adapter\n" + c.output) << c.name;
+        EXPECT_EQ(run.output, verbose_listing + "#1: Network adapter\n" + c.output) << c.name;
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }
@@ -278,7 +278,7 @@ TEST(WindowsHardwareIds, ALongListIsReadAtItsOwnSize) {
     FakeAdapter odd_long = named(u"Network adapter", long_list(realtek, u"304A1A3B", 2000));
     odd_long.hardware_ids.bytes = 2000 * 2 - 1;
     Outcome odd_run = run_over({"/v"}, adapters({odd_long}));
-    EXPECT_EQ(odd_run.output, listing + "#1: Network adapter\n" + by_ids_realtek);
+    EXPECT_EQ(odd_run.output, verbose_listing + "#1: Network adapter\n" + by_ids_realtek);
     expect_clean_use_of_the_api(fake_setup);
     // One unit more than the bound, or one byte: fails closed, however clean it would read.
     std::u16string past = long_list(i219, u"229217AA", 32769);
@@ -294,7 +294,7 @@ TEST(WindowsHardwareIds, ALongListIsReadAtItsOwnSize) {
     };
     for (const auto& [what, adapter] : refused) {
         Outcome run = run_over({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
-        EXPECT_EQ(run.output, listing + ids_failed + "0") << what;
+        EXPECT_EQ(run.output, verbose_listing + ids_failed + "0") << what;
         expect_clean_use_of_the_api(fake_setup);
     }
 }
@@ -402,7 +402,7 @@ TEST(WindowsWithoutDriver, NetworkControllersWithoutADriverAreExamined) {
     };
     for (const Case& c : cases) {
         Outcome run = run_over({"/v"}, c.setup);
-        EXPECT_EQ(run.output, listing + c.output) << c.name;
+        EXPECT_EQ(run.output, verbose_listing + c.output) << c.name;
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(c.setup);
         // The network class's set is asked for its members once each, and once for its end.
@@ -469,7 +469,7 @@ TEST(WindowsHardwareIds, DamageBesideAWholeIdRefusesTheList) {
         for (const std::u16string& string : c.strings) list += string + u'\0';
         FakeAdapter adapter = named(u"Network adapter", list + u'\0');
         Outcome run = run_over({"/v"}, adapters({adapter, named(u"Intel(R) Wireless-AC 9462")}));
-        EXPECT_EQ(run.output, listing + (c.read ? shown + by_ids_realtek : ids_failed + "0")) << c.name;
+        EXPECT_EQ(run.output, verbose_listing + (c.read ? shown + by_ids_realtek : ids_failed + "0")) << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }
 }
@@ -486,13 +486,13 @@ TEST(WindowsHardwareIds, AnIdWithoutOneOfItsLeadingFieldsIsRefused) {
     };
     for (const auto& [what, id] : cases) {
         Outcome run = run_over({"/v"}, adapters({named(u"Intel(R) Ethernet Connection (7) I219-V", multi_sz({id}))}));
-        EXPECT_EQ(run.output, listing + ids_failed + "0") << what;
+        EXPECT_EQ(run.output, verbose_listing + ids_failed + "0") << what;
         EXPECT_EQ(run.status, 0) << what;
         expect_clean_use_of_the_api(fake_setup);
     }
     Outcome whole = run_over(
         {"/v"}, adapters({named(u"Intel(R) Ethernet Connection (7) I219-V", multi_sz({u"PCI\\VEN_8086&DEV_15BC&SUBSYS_229217AA"}))}));
-    EXPECT_EQ(whole.output, listing + "#1: Intel(R) Ethernet Connection (7) I219-V\nSuccess\n1");
+    EXPECT_EQ(whole.output, verbose_listing + "#1: Intel(R) Ethernet Connection (7) I219-V\nSuccess\n1");
 }
 
 #ifndef _WIN32

@@ -10,6 +10,7 @@
 
 #include "blacklist.h"
 #include "output.h"
+#include "test_pieces.h"
 #include "text.h"
 #include "variants_data.h"
 
@@ -59,13 +60,10 @@ TEST(Blacklist, MatchIsTwoExactSubstringsAnywhere) {
 }
 
 std::string listing_of(const Blacklist& list) {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
     verbose_mode = true;
-    print_blacklist(list);
+    std::string listing = captured_output([&] { print_blacklist(list); });
     verbose_mode = false;
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return listing;
 }
 
 TEST(Blacklist, ListingPutsEveryEntryOnOneLine) {

@@ -10,11 +10,10 @@
 
 #include "run_main.h"
 #include "setupapi_double.h"
+#include "test_pieces.h"
 
 namespace check_run {
 
-inline const std::string listing =
-    "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
 inline const std::string property_failed = "SetupDiGetDeviceRegistryProperty(SPDRP_DEVICEDESC) failed!\n";
 inline const std::string ids_failed = "SetupDiGetDeviceRegistryProperty(SPDRP_HARDWAREID) failed!\n";
 

@@ -2,26 +2,17 @@
 // whole outputs and exit statuses.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "ends_within.h"
 #include "linux_fixture.h"
-#include "messages.h"
-#include "pci_database.h"
 #include "run_main.h"
 
 namespace {
+
+using LinuxCheckRun = LinuxLayer;
 
 // Every place that the walk and the database read make a system call, each
 // call that they make there, each kind of error, once or every time: the
@@ -30,7 +21,7 @@ namespace {
 // gone it leaves the answer whole; one that lasts, or any other error, fails
 // with the line that names the place and the system's text. An interrupted
 // call is made again.
-TEST_F(LinuxLayer, EveryFaultOfEveryPlaceGetsItsAnswer) {
+TEST_F(LinuxCheckRun, EveryFaultOfEveryPlaceGetsItsAnswer) {
     // A function in the root, one behind a bridge, one that only the bus lists.
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     add("0000:00:1c.0", adapter("0x060400\n", "0x8086\n", "0x02b8\n"));
@@ -53,9 +44,8 @@ TEST_F(LinuxLayer, EveryFaultOfEveryPlaceGetsItsAnswer) {
     check_run_sysfs = root.string();
     check_run_databases = {db.string()};
 
-    const std::string listing = "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
     const std::string first = "#1: " + i219 + "\n";
-    const std::string clean = listing + first + "#2: Intel Corporation Wi-Fi 6 AX200\n"
+    const std::string clean = verbose_listing + first + "#2: Intel Corporation Wi-Fi 6 AX200\n"
                               "#3: Realtek Semiconductor Co., Ltd. RTL8111/8168 PCI Express Gigabit Ethernet controller\n"
                               "Success\n1";
     ASSERT_EQ(run_main({"/v"}).output, clean);
@@ -110,8 +100,8 @@ TEST_F(LinuxLayer, EveryFaultOfEveryPlaceGetsItsAnswer) {
                     if (site.path == db && call.call == std::string("open") && error == ENOENT) {
                         text = "no PCI ID database";
                     }
-                    std::string expected = listing + site.before + site.path.string() + ": " + text + "\n0";
-                    if (gone && always && !call.lasting.empty()) expected = listing + call.lasting + "\n0";
+                    std::string expected = verbose_listing + site.before + site.path.string() + ": " + text + "\n0";
+                    if (gone && always && !call.lasting.empty()) expected = verbose_listing + call.lasting + "\n0";
                     if (error == EINTR && !always) expected = clean;
                     if (gone && (always ? call.always : call.once) == read_again) expected = clean;
 
@@ -133,13 +123,11 @@ TEST_F(LinuxLayer, EveryFaultOfEveryPlaceGetsItsAnswer) {
     EXPECT_EQ(run_main({"/v"}).output, clean) << "a row left a fault behind";
 }
 
-
 // On Linux the description is the database's name for the device ID, which
 // may be named after one of the modules it carries: for a device that the
 // known variants list, the IDs alone decide, and the trace shows them where
 // they decide against the words. Elsewhere the words decide, as on Windows.
-TEST_F(LinuxLayer, TheIdsDecideForAListedDevice) {
-    const std::string listing = "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
+TEST_F(LinuxCheckRun, TheIdsDecideForAListedDevice) {
     struct Case {
         const char* what;
         const char* device;
@@ -164,7 +152,7 @@ TEST_F(LinuxLayer, TheIdsDecideForAListedDevice) {
         check_run_databases = {(top / "named.ids").string()};
         add("0000:00:14.3", adapter("0x028000\n", "0x8086\n", c.device, "0x8086\n", c.subdevice));
         Outcome got = run_main({"/v"});
-        EXPECT_EQ(got.output, listing + c.output) << c.what;
+        EXPECT_EQ(got.output, verbose_listing + c.output) << c.what;
         EXPECT_EQ(got.status, c.output.back() - '0') << c.what;
     }
 }

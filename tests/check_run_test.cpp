@@ -38,52 +38,52 @@ const Case cases[] = {
     {"quiet_clean", {}, adapters({named(u"Realtek PCIe GbE Family Controller")}), "1", 1, 2},
     {"quiet_blacklisted", {}, adapters({named(u"Intel(R) Wireless-AC 9462")}), "0", 0, 1},
     {"quiet_no_adapters", {}, adapters({}), "1", 1, 1},
-    {"verbose_no_adapters", {"/v"}, adapters({}), listing + "Success\n1", 1, 1},
+    {"verbose_no_adapters", {"/v"}, adapters({}), verbose_listing + "Success\n1", 1, 1},
     {"verbose_two_clean", {"/v"},
      adapters({named(u"Realtek PCIe GbE Family Controller"), named(u"Intel(R) Ethernet I219-V")}),
-     listing + "#1: Realtek PCIe GbE Family Controller\n#2: Intel(R) Ethernet I219-V\nSuccess\n1", 1, 3},
+     verbose_listing + "#1: Realtek PCIe GbE Family Controller\n#2: Intel(R) Ethernet I219-V\nSuccess\n1", 1, 3},
     {"intel_9462", {"/v"}, adapters({named(u"Intel(R) Wireless-AC 9462")}),
-     listing + "#1: Intel(R) Wireless-AC 9462\nBlacklisted device (Intel, 9462) detected.\n0", 0, 1},
+     verbose_listing + "#1: Intel(R) Wireless-AC 9462\nBlacklisted device (Intel, 9462) detected.\n0", 0, 1},
     {"realtek_after_clean", {"/v"},
      adapters({named(u"Intel(R) Ethernet I219-V"),
                named(u"Realtek RTL8821CE 802.11ac PCIe Adapter")}),
-     listing + "#1: Intel(R) Ethernet I219-V\n#2: Realtek RTL8821CE 802.11ac PCIe Adapter\n"
+     verbose_listing + "#1: Intel(R) Ethernet I219-V\n#2: Realtek RTL8821CE 802.11ac PCIe Adapter\n"
                "Blacklisted device (Realtek, RTL8821CE) detected.\n0", 0, 2},
     {"both_entries_reported_as_the_first", {"/v"},
      adapters({named(u"Realtek RTL8821CE and Intel 9462 combo")}),
-     listing + "#1: Realtek RTL8821CE and Intel 9462 combo\n"
+     verbose_listing + "#1: Realtek RTL8821CE and Intel 9462 combo\n"
                "Blacklisted device (Intel, 9462) detected.\n0", 0, 1},
     {"first_matching_adapter_decides", {"/v"},
      adapters({named(u"RTL8821CE by Realtek"), named(u"Intel 9462")}),
-     listing + "#1: RTL8821CE by Realtek\nBlacklisted device (Realtek, RTL8821CE) detected.\n0", 0, 1},
+     verbose_listing + "#1: RTL8821CE by Realtek\nBlacklisted device (Realtek, RTL8821CE) detected.\n0", 0, 1},
     {"near_misses_do_not_match", {"/v"},
      adapters({named(u"Wireless-AC 9462"), named(u"intel(R) Wireless-AC 9462"),
                named(u"REALTEK RTL8821CE"), named(u"RTL8821CE 802.11ac")}),
-     listing + "#1: Wireless-AC 9462\n#2: intel(R) Wireless-AC 9462\n#3: REALTEK RTL8821CE\n"
+     verbose_listing + "#1: Wireless-AC 9462\n#2: intel(R) Wireless-AC 9462\n#3: REALTEK RTL8821CE\n"
                "#4: RTL8821CE 802.11ac\nSuccess\n1", 1, 5},
     {"model_inside_a_longer_word", {"/v"}, adapters({named(u"xRTL8821CEv2 from Realtek")}),
-     listing + "#1: xRTL8821CEv2 from Realtek\nBlacklisted device (Realtek, RTL8821CE) detected.\n0",
+     verbose_listing + "#1: xRTL8821CEv2 from Realtek\nBlacklisted device (Realtek, RTL8821CE) detected.\n0",
      0, 1},
-    {"open_fails", {"/v"}, open_fails(), listing + "SetupDiGetClassDevs() failed!\n0", 0, 0},
+    {"open_fails", {"/v"}, open_fails(), verbose_listing + "SetupDiGetClassDevs() failed!\n0", 0, 0},
     {"open_fails_quiet", {}, open_fails(), "0", 0, 0},
     {"unreadable_description_stops_the_scan", {"/v"},
      adapters({unreadable(), named(u"Intel(R) Wireless-AC 9462")}),
-     listing + property_failed + "0", 0, 1},
+     verbose_listing + property_failed + "0", 0, 1},
     {"unreadable_description_after_clean", {},
      adapters({named(u"Intel(R) Ethernet I219-V"), unreadable()}), "0", 0, 2},
     {"enumeration_fails", {"/v"}, enum_fails_at(1, {named(u"Intel(R) Ethernet I219-V")}),
-     listing + "#1: Intel(R) Ethernet I219-V\nSetupDiEnumDeviceInfo() failed!\n0", 0, 2},
+     verbose_listing + "#1: Intel(R) Ethernet I219-V\nSetupDiEnumDeviceInfo() failed!\n0", 0, 2},
     {"enumeration_fails_quiet", {}, enum_fails_at(0, {}), "0", 0, 1},
     {"trace_numbers_from_one", {"/v"},
      adapters({named(u"a"), named(u"b"), named(u"c"), named(u"d"), named(u"e"), named(u"f"),
                named(u"g"), named(u"h"), named(u"i"), named(u"j")}),
-     listing + "#1: a\n#2: b\n#3: c\n#4: d\n#5: e\n#6: f\n#7: g\n#8: h\n#9: i\n#10: j\nSuccess\n1",
+     verbose_listing + "#1: a\n#2: b\n#3: c\n#4: d\n#5: e\n#6: f\n#7: g\n#8: h\n#9: i\n#10: j\nSuccess\n1",
      1, 11},
     {"description_is_not_a_format", {"/v"}, adapters({named(u"100% %s %d")}),
-     listing + "#1: 100% %s %d\nSuccess\n1", 1, 2},
+     verbose_listing + "#1: 100% %s %d\nSuccess\n1", 1, 2},
     {"non_ascii_as_utf8", {"/v"},
      adapters({named(u"Caf\u00e9 \u03a9 \u20ac \U0001d11e"), named(u"lone \xd800 \xdc00.")}),
-     listing + "#1: Caf\xc3\xa9 \xce\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e\n"
+     verbose_listing + "#1: Caf\xc3\xa9 \xce\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e\n"
                "#2: lone \xef\xbf\xbd \xef\xbf\xbd.\nSuccess\n1", 1, 3},
 };
 
@@ -114,7 +114,7 @@ TEST(CheckRunOptions, OnlyAnExactFirstSlashVIsVerbose) {
         EXPECT_EQ(run.status, 1);
     }
     Outcome run = run_over({"/v", "ignored", "/V"}, adapters({}));
-    EXPECT_EQ(run.output, listing + "Success\n1");
+    EXPECT_EQ(run.output, verbose_listing + "Success\n1");
 }
 
 
@@ -157,7 +157,7 @@ TEST(CheckRunMatch, KnownVariantsMatchWhateverTheDescriptionSays) {
     };
     for (const IdCase& c : cases) {
         Outcome run = run_over({"/v"}, adapters(c.adapters));
-        EXPECT_EQ(run.output, listing + c.output) << c.name;
+        EXPECT_EQ(run.output, verbose_listing + c.output) << c.name;
         EXPECT_EQ(run.status, c.output.back() - '0') << c.name;
         expect_clean_use_of_the_api(fake_setup);
     }

@@ -8,24 +8,15 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "reference_pci_ids.h"
 #include "run_command.h"
+#include "test_pieces.h"
 #include "variants_data.h"
 
 namespace {
-
-const std::string listing =
-    "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string shell_word(const std::string& s) { return "'" + s + "'"; }
 
@@ -58,23 +49,23 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case cases[] = {
-    {"no_devices", nullptr, "/v", listing + "Success\n1", 1},
+    {"no_devices", nullptr, "/v", verbose_listing + "Success\n1", 1},
     {"no_devices_quiet", nullptr, "", "1", 1},
     {"intel_9462", "intel_9462", "/v",
-     listing + "#1: Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)\n"
+     verbose_listing + "#1: Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)\n"
                "Blacklisted device (Intel, 9462) detected.\n0", 0},
     {"intel_9462_quiet", "intel_9462", "", "0", 0},
     {"intel_9462_other_argument", "intel_9462", "/V", "0", 0},
     {"realtek_after_clean", "realtek_after_clean", "/v",
-     listing + "#1: Intel Corporation Ethernet Connection (7) I219-V\n"
+     verbose_listing + "#1: Intel Corporation Ethernet Connection (7) I219-V\n"
                "#2: Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter\n"
                "Blacklisted device (Realtek, RTL8821CE) detected.\n0", 0},
-    {"usb_adapter_is_not_enumerated", "usb_wireless", "/v", listing + "Success\n1", 1},
-    {"unknown_vendor", "unknown_vendor", "/v", listing + "#1: Device 7777:0001\nSuccess\n1", 1},
+    {"usb_adapter_is_not_enumerated", "usb_wireless", "/v", verbose_listing + "Success\n1", 1},
+    {"unknown_vendor", "unknown_vendor", "/v", verbose_listing + "#1: Device 7777:0001\nSuccess\n1", 1},
     {"unreadable_then_blacklisted", "unreadable_then_blacklisted", "/v",
-     listing + "/sys/devices/pci0000:00/0000:00:03.0/vendor: No such file or directory\n0", 0},
+     verbose_listing + "/sys/devices/pci0000:00/0000:00:03.0/vendor: No such file or directory\n0", 0},
     {"unclassifiable_entry", "unclassifiable", "/v",
-     listing + "/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits\n0", 0},
+     verbose_listing + "/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits\n0", 0},
 };
 
 class EndToEnd : public testing::TestWithParam<Case> {};
@@ -175,7 +166,7 @@ std::string system_database() {
     return "";
 }
 
-TEST(KnownVariants, EveryOneIsSeenWithTheSystemDatabase) {
+TEST(ShippedKnownVariants, EveryOneIsSeenWithTheSystemDatabase) {
     std::vector<Variant> variants = known_variants();
     ASSERT_EQ(variants.size(), 244u) << "122 rows, each under two subsystems";
     std::vector<reference::Query> queries;
@@ -206,7 +197,7 @@ TEST(KnownVariants, EveryOneIsSeenWithTheSystemDatabase) {
         bool words = description.find(vendor_word) != std::string::npos &&
                      description.find(v.model) != std::string::npos;
         by_ids += !words;
-        std::string expected = listing + "#1: " + description + "\n" +
+        std::string expected = verbose_listing + "#1: " + description + "\n" +
                                (words ? "" : "Hardware ID: " + std::string(hardware_id) + "\n") +
                                "Blacklisted device (" + vendor_word + ", " + v.model + ") detected.\n0";
         CommandResult got = run_program("--records " + shell_word(records), "/v");
@@ -221,7 +212,7 @@ TEST(KnownVariants, EveryOneIsSeenWithTheSystemDatabase) {
 // which module sits there. The IDs alone decide for a device that the known
 // variants list: every other module on those devices is clean, a 9462 is not,
 // and the trace shows the IDs where they overrule the words.
-TEST(KnownVariants, TheIdsOutrankADatabaseThatNamesTheDeviceAfterOneModel) {
+TEST(ShippedKnownVariants, TheIdsOutrankADatabaseThatNamesTheDeviceAfterOneModel) {
     const std::string classes = "C 02  Network controller\n\t80  Network controller\n";
     struct Version {
         const char* name;
@@ -268,7 +259,7 @@ TEST(KnownVariants, TheIdsOutrankADatabaseThatNamesTheDeviceAfterOneModel) {
                                    description.find("9462") != std::string::npos;
                 const bool blacklisted = module.subdevice == 0x02a4;
                 const std::string shown = words != blacklisted ? "Hardware ID: " + std::string(hardware_id) + "\n" : "";
-                const std::string expected = listing + "#1: " + description + "\n" + shown +
+                const std::string expected = verbose_listing + "#1: " + description + "\n" + shown +
                                              (blacklisted ? "Blacklisted device (Intel, 9462) detected.\n0" : "Success\n1");
                 CommandResult got = run_program("--records " + shell_word(records) + " --database " + shell_word(database),
                                                 "/v");

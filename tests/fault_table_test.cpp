@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "run_command.h"
+#include "test_pieces.h"
 
 namespace {
 
-const std::string listing =
-    "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
 // A scan that fails with this line.
-std::string failed(const std::string& line) { return listing + line + "\n0"; }
+std::string failed(const std::string& line) { return verbose_listing + line + "\n0"; }
 
 // The program's database paths: the first, the last (where the fake system
 // puts its database), and all of them as the trace names them.
@@ -94,7 +93,7 @@ struct Fault {
     std::string redirect;
 };
 
-const std::string clean_i219 = listing + "#1: " + i219 + "\nSuccess\n1";
+const std::string clean_i219 = verbose_listing + "#1: " + i219 + "\nSuccess\n1";
 const std::string classes = "C 02  Network controller\n\t00  Ethernet controller\n";
 // The Intel block with these lines, and the list of classes after it.
 std::string db_with(const std::string& lines) {
@@ -107,7 +106,7 @@ std::string intel_block_with(const std::string& line) {
 const Fault faults[] = {
     // sysfs
     {"sysfs not mounted", "", "rm -rf \"$SYS/bus\"", database, failed("/sys/bus: No such file or directory"), 0, ""},
-    {"no PCI bus", "", "", database, listing + "Success\n1", 1, ""},
+    {"no PCI bus", "", "", database, verbose_listing + "Success\n1", 1, ""},
     {"a PCI bus without its devices", ethernet, "rm -rf \"$SYS/bus/pci/devices\"", database, failed("/sys/devices/pci0000:00/0000:00:1f.6: not in /sys/bus/pci/devices"), 0, ""},
     {"dangling link on the bus", ethernet,
      "ln -s ../../../devices/pci0000:00/gone \"$SYS/bus/pci/devices/0000:00:1c.0\"", database,
@@ -206,16 +205,16 @@ const Fault faults[] = {
      clean_i219, 1, ""},
     {"a generic subsystem that names the model", dell_i219, "",
      "1028  Dell\nS 1028\n\t0001  Wireless-AC 9462 generic subsystem\n" + database,
-     listing + "#1: " + i219 + " (Wireless-AC 9462 generic subsystem)\nBlacklisted device (Intel, 9462) detected.\n0", 0, ""},
+     verbose_listing + "#1: " + i219 + " (Wireless-AC 9462 generic subsystem)\nBlacklisted device (Intel, 9462) detected.\n0", 0, ""},
     {"one blank or a tab between the ids and the names", ethernet, "",
      "8086\tIntel Corporation\n\t15bc Ethernet Connection (7) I219-V\n\t\t17aa\t2292 \t ThinkPad\nC 02 Network\n",
-     listing + "#1: " + i219 + " (ThinkPad)\nSuccess\n1", 1, ""},
+     verbose_listing + "#1: " + i219 + " (ThinkPad)\nSuccess\n1", 1, ""},
     {"a NUL byte in a reserved block", ethernet, "", database + std::string("R 1\n\tx\0y\n", 10),
      failed(db + ":10: holds a NUL byte"), 0, ""},
     {"a line too long in a reserved block", ethernet, "", database + "R 1\n\t" + std::string(1022, 'x') + "\n",
      failed(db + ":10: longer than 1022 bytes"), 0, ""},
     {"vendor block without devices", ethernet, "", "8086  Intel Corporation\n8087  Next\n" + classes,
-     listing + "#1: Intel Corporation Device 15bc\nSuccess\n1", 1, ""},
+     verbose_listing + "#1: Intel Corporation Device 15bc\nSuccess\n1", 1, ""},
     {"a needed name that is not UTF-8", ethernet, "", db_with("\t15bc  Caf\xe9\n"), failed(db + ":2: name is not UTF-8"), 0, ""},
     {"a needed subsystem name that is not UTF-8", wifi_9462, "",
      db_with("\t06f0  Comet Lake PCH CNVi WiFi\n\t\t8086 02a4  Wireless-AC \xed\xa0\x80\n"), failed(db + ":3: name is not UTF-8"), 0, ""},
@@ -224,7 +223,7 @@ const Fault faults[] = {
     {"name too long for the buffer", ethernet, "", db_with("\t15bc  " + std::string(494, 'x') + "\n"),
      failed("/sys/devices/pci0000:00/0000:00:1f.6: its description is longer than 511 characters"), 0, ""},
     {"name that just fits the buffer", ethernet, "", db_with("\t15bc  " + std::string(493, 'x') + "\n"),
-     listing + "#1: Intel Corporation " + std::string(493, 'x') + "\nSuccess\n1", 1, ""},
+     verbose_listing + "#1: Intel Corporation " + std::string(493, 'x') + "\nSuccess\n1", 1, ""},
     {"the database opened as standard input", ethernet, "", database, clean_i219, 1, "<&-"},
     // standard output
     {"standard output closed, clean", ethernet, "", database, "", 1, ">&-"},
@@ -263,7 +262,7 @@ std::string first_database() {
     std::ofstream(first, std::ios::binary) << db_with("\t15bc  First database's name\n");
     return first;
 }
-const std::string first_name = listing + "#1: Intel Corporation First database's name\nSuccess\n1";
+const std::string first_name = verbose_listing + "#1: Intel Corporation First database's name\nSuccess\n1";
 
 // Only a database that is not there makes way for the next of the program's
 // paths; the first one that is there is the one read.
@@ -336,7 +335,7 @@ TEST(FaultTable, ABusThatChangesIsReadAgain) {
                                                        return quoted;
                                                    }() + "'"));
     const std::string without = clean_i219,
-                      with = listing + "#1: Intel Corporation I350 Ethernet Controller Virtual Function\n#2: " + i219 +
+                      with = verbose_listing + "#1: Intel Corporation I350 Ethernet Controller Virtual Function\n#2: " + i219 +
                              "\nSuccess\n1";
     std::size_t seen_with = 0, seen_without = 0, scans = 0;
     for (std::size_t at = 0; at < got.output.size(); ++scans) {
@@ -359,7 +358,7 @@ TEST(FaultTable, ABusThatChangesIsReadAgain) {
 // order, and the database is opened once.
 TEST(FaultTable, HundredsOfAdaptersAreAllExamined) {
     std::string devices;
-    std::string expected = listing;
+    std::string expected = verbose_listing;
     const int count = 300;
     for (int i = 0; i < count; ++i) {
         char address[16], other[16];
@@ -400,7 +399,7 @@ TEST(FaultTable, CleanUnderValgrind) {
     const Fault cases[] = {
         {"clean", ethernet, "", database, clean_i219, 1, ""},
         {"blacklisted", ethernet + wifi_9462, "", database,
-         listing + "#1: Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)\n"
+         verbose_listing + "#1: Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)\n"
                    "Blacklisted device (Intel, 9462) detected.\n0", 0, ""},
         {"open failed", pci("0000:00:1f.6", "0x02\\n"), "", database,
          failed("/sys/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits"), 0, ""},

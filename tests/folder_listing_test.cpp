@@ -18,21 +18,11 @@
 #include <vector>
 
 #include "folder_listing.h"
-
-namespace fs = std::filesystem;
+#include "test_pieces.h"
 
 namespace {
 
-class FolderListing : public testing::Test {
-protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "adapter_check_XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        top = templ;
-    }
-    void TearDown() override { fs::remove_all(top); }
-    fs::path top;
-};
+using FolderListing = InTempFolder;
 
 // Every entry with its type, sorted.
 std::vector<std::pair<std::string, unsigned char>> listed(int fd, Listing& listing) {

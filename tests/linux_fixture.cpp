@@ -11,23 +11,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
-#include <iterator>
-
-int listing_fails_after = -1;  // calls that succeed before one fails; -1: none fails
-std::string listing_fails_in;  // or: listing this folder fails
-std::string read_fails_on;     // reads of this file fail with EIO...
-int read_fails_after = 0;      // ...after this many have succeeded
-std::string interrupted_in;    // reads and listings of this file or folder are interrupted (EINTR)...
-int interruptions = 0;         // ...this many times in all
-std::string counted_in;        // the listings of this folder are counted
-int listings_counted = 0;
-std::string open_fails_path;   // opening this path fails...
-int open_error = ENOENT;       // ...with this error (ENOENT: as if it were gone)
-bool untyped = false;          // listings give no entry types, as some file systems do
-std::vector<long> pauses_ms;   // the pauses between readings of the listing
-std::function<void()> at_pause;
 
 InjectedFault injected;
+std::string counted_in;
+int listings_counted = 0;
+bool untyped = false;
+std::vector<long> pauses_ms;
+std::function<void()> at_pause;
 
 namespace {
 
@@ -40,12 +30,19 @@ std::string path_of(int fd) {
 
 // Whether the injected fault strikes this call, with errno set where it does.
 bool strikes(const char* call, int dirfd, const char* path) {
-    if (injected.error == 0 || injected.call != call || (!injected.always && injected.hits > 0)) return false;
+    if (injected.error == 0 || (" " + injected.call + " ").find(" " + std::string(call) + " ") == std::string::npos ||
+        (!injected.always && injected.hits >= injected.times)) {
+        return false;
+    }
     std::string full = path == nullptr ? path_of(dirfd) : path[0] == '/' ? path : path_of(dirfd) + "/" + path;
     // A path that ends in '*' names every path that begins with the rest.
     bool prefix = !injected.path.empty() && injected.path.back() == '*';
     if (prefix ? full.compare(0, injected.path.size() - 1, injected.path, 0, injected.path.size() - 1) != 0
                : full != injected.path) {
+        return false;
+    }
+    if (injected.after > 0) {
+        --injected.after;
         return false;
     }
     ++injected.hits;
@@ -58,17 +55,7 @@ bool strikes(const char* call, int dirfd, const char* path) {
 extern "C" ssize_t __real_getdents64(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
     if (strikes("list", fd, nullptr)) return -1;
-    if (listing_fails_after == 0 || (!listing_fails_in.empty() && path_of(fd) == listing_fails_in)) {
-        errno = EIO;
-        return -1;
-    }
-    if (listing_fails_after > 0) --listing_fails_after;
     if (!counted_in.empty() && path_of(fd) == counted_in) ++listings_counted;
-    if (interruptions > 0 && path_of(fd) == interrupted_in) {
-        --interruptions;
-        errno = EINTR;
-        return -1;
-    }
     ssize_t n = __real_getdents64(fd, buffer, size);
     for (ssize_t at = 0; untyped && at < n;) {
         auto* entry = reinterpret_cast<dirent64*>(static_cast<char*>(buffer) + at);
@@ -83,10 +70,6 @@ extern "C" int __wrap_openat(int dirfd, const char* path, int flags, ...) {
     va_start(more, flags);
     mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(more, int)) : 0;
     va_end(more);
-    if (!open_fails_path.empty() && path[0] != '/' && dirfd >= 0 && path_of(dirfd) + "/" + path == open_fails_path) {
-        errno = open_error;
-        return -1;
-    }
     if (strikes("open", dirfd, path)) return -1;
     return __real_openat(dirfd, path, flags, mode);
 }
@@ -112,15 +95,6 @@ extern "C" int __wrap_stat(const char* path, struct stat* st) {
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
     if (strikes("read", fd, nullptr)) return -1;
-    if (!read_fails_on.empty() && path_of(fd) == read_fails_on && read_fails_after-- <= 0) {
-        errno = EIO;
-        return -1;
-    }
-    if (interruptions > 0 && path_of(fd) == interrupted_in) {
-        --interruptions;
-        errno = EINTR;
-        return -1;
-    }
     return __real_read(fd, buffer, size);
 }
 extern "C" int __real_nanosleep(const timespec* pause, timespec* left);
@@ -160,9 +134,4 @@ Attributes adapter(const std::string& cls, const std::string& vendor, const std:
 }
 
 const std::string i219 = "Intel Corporation Ethernet Connection (7) I219-V";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 

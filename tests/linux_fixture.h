@@ -3,8 +3,6 @@
 // run's set opened over them.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,37 +11,32 @@
 #include <vector>
 
 #include "adapter_enum_linux.h"
+#include "test_pieces.h"
 #include "text.h"
 
-namespace fs = std::filesystem;
-
-// getdents64, open and openat, read, fstatat and stat, and nanosleep, with a
-// failure on demand: the tests link with --wrap.
-extern int listing_fails_after;    // calls that succeed before one fails; -1: none fails
-extern std::string listing_fails_in;  // or: listing this folder fails
-extern std::string read_fails_on;     // reads of this file fail with EIO...
-extern int read_fails_after;          // ...after this many have succeeded
-extern std::string interrupted_in;    // reads and listings of this file or folder are interrupted (EINTR)...
-extern int interruptions;             // ...this many times in all
-extern std::string counted_in;        // the listings of this folder are counted
-extern int listings_counted;
-extern std::string open_fails_path;  // opening this path fails...
-extern int open_error;               // ...with this error (ENOENT: as if it were gone)
-extern bool untyped;                 // listings give no entry types, as some file systems do
-extern std::vector<long> pauses_ms;  // the pauses between readings of the listing
-extern std::function<void()> at_pause;  // called at each pause, where set: a bus that changes meanwhile
+// getdents64, open and openat, read, fstatat and stat, and nanosleep, seen
+// and made to fail where a test says: the tests link with --wrap.
 
 // One fault put at one place: a call ("open" for open and openat, "read",
-// "list" for getdents64, "stat" for fstatat and stat) on a path, or on every
-// path that begins as one that ends in '*' does, fails with an error, the
-// first time or every time.
+// "list" for getdents64, "stat" for fstatat and stat; several, blank-separated)
+// on a path, or on every path that begins as one that ends in '*' does,
+// fails with an error: after the first `after` such calls, `times` times or
+// every time.
 struct InjectedFault {
     std::string call, path;
     int error = 0;
     bool always = false;
-    int hits = 0;
+    int hits = 0;  // the calls it failed
+    int after = 0;
+    int times = 1;
 };
 extern InjectedFault injected;
+
+extern std::string counted_in;          // the listings of this folder are counted
+extern int listings_counted;
+extern bool untyped;                    // listings give no entry types, as some file systems do
+extern std::vector<long> pauses_ms;     // the pauses between readings of the listing
+extern std::function<void()> at_pause;  // called at each pause, where set: a bus that changes meanwhile
 
 // The tree and the databases over which the check run's main opens its set.
 extern std::string check_run_sysfs;
@@ -59,22 +52,20 @@ using Attributes = std::map<std::string, std::string>;
 Attributes adapter(const std::string& cls, const std::string& vendor, const std::string& device,
                    const std::string& subvendor = "0x17aa\n", const std::string& subdevice = "0x2292\n");
 
-std::string read_file(const fs::path& path);
-
-class LinuxLayer : public testing::Test {
+class LinuxLayer : public InTempFolder {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "adapter_check_XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        // As the program's paths name it, and as its descriptors do.
-        top = fs::canonical(templ);
+        InTempFolder::SetUp();
         root = top / "sys";
         fs::create_directories(root / "bus" / "pci" / "devices");
         fs::create_directories(root / "devices" / "pci0000:00");
         write(top / "pci.ids", database);
         use({(top / "pci.ids").string()});
     }
-    void TearDown() override { fs::remove_all(top); }
+    void TearDown() override {
+        injected = {};
+        InTempFolder::TearDown();
+    }
     void reset() {
         TearDown();
         SetUp();
@@ -107,7 +98,7 @@ protected:
         return out;
     }
 
-    fs::path top, root;
+    fs::path root;
     std::vector<std::string> databases;
 };
 

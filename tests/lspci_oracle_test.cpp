@@ -14,23 +14,15 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "reference_pci_ids.h"
 #include "run_command.h"
+#include "test_pieces.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string listing = "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The first of the program's database paths that holds one.
@@ -281,7 +273,7 @@ bool blacklisted(const std::string& text) {
 
 // The whole answer that lspci's names give, with /v.
 std::string expected_answer(const std::vector<Shown>& shown) {
-    std::string out = listing;
+    std::string out = verbose_listing;
     for (std::size_t i = 0; i < std::size(functions); ++i) {
         std::string text = description(functions[i], shown[i]);
         out += "#" + std::to_string(i + 1) + ": " + text + "\n";
@@ -298,7 +290,7 @@ std::string expected_answer(const std::vector<Shown>& shown) {
 bool refused_at(const std::string& answer, std::size_t line) {
     std::string place = line == 0 ? target + ": " : target + ":" + std::to_string(line) + ": ";
     std::size_t at = answer.rfind('\n', answer.size() - 3);
-    return answer.compare(0, listing.size(), listing) == 0 && at != std::string::npos &&
+    return answer.compare(0, verbose_listing.size(), verbose_listing) == 0 && at != std::string::npos &&
            answer.compare(at + 1, place.size(), place) == 0 && answer.compare(answer.size() - 2, 2, "\n0") == 0 &&
            answer.find('#') == std::string::npos;
 }

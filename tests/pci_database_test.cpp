@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -67,11 +65,11 @@ int file_of(std::string_view text) {
 // The description of each query, or the one line that refuses the text (its
 // line feed taken off), read in pieces of `piece` bytes.
 std::vector<std::string> describe(const std::vector<PciIds>& queries, std::string_view text,
-                                  std::size_t piece = pci_ids_piece, LineEnds ends = line_ends) {
+                                  std::size_t piece = pci_ids_piece, Instructions isa = target_instructions) {
     int fd = file_of(text);
     std::vector<PciNames> names;
     std::u16string why;
-    bool whole = read_pci_ids(fd, "pci.ids", queries, names, why, piece, ends);
+    bool whole = read_pci_ids(fd, "pci.ids", queries, names, why, piece, isa);
     close(fd);
     if (!whole) {
         std::string line = utf8_from_utf16(why);
@@ -298,13 +296,13 @@ TEST(PciIds, ANulByteBeforeALineFeedRefuses) {
     for (std::size_t piece : {pci_ids_piece, std::size_t{64}, std::size_t{100}, std::size_t{7}}) {
         for (std::size_t at : {std::size_t{0}, std::size_t{20}, std::size_t{63}, std::size_t{64}, std::size_t{100},
                                std::size_t{128}, whole.size() - 1}) {
-            for (LineEnds ends : {LineEnds::vector, LineEnds::plain}) {
+            for (Instructions isa : {Instructions::vector, Instructions::portable}) {
                 std::string text = whole;
                 text[at] = '\0';
                 std::size_t line = std::min(next_line(text.substr(0, at)), lines);
                 std::vector<std::string> expected{"pci.ids:" + std::to_string(line) + ": holds a NUL byte"};
                 if (at == whole.size() - 1) expected = describe({device(0x10ec, 0xc821)}, whole);
-                EXPECT_EQ(describe({device(0x10ec, 0xc821)}, text, piece, ends), expected)
+                EXPECT_EQ(describe({device(0x10ec, 0xc821)}, text, piece, isa), expected)
                     << at << " in pieces of " << piece;
             }
         }
@@ -623,9 +621,9 @@ TEST(PciIds, LineFormat) {
         {"a NUL byte before the last line feed", whole + std::string("# end\0\n", 7), "pci.ids:5: holds a NUL byte"},
     };
     for (const FormatCase& c : cases) {
-        for (LineEnds ends : {LineEnds::vector, LineEnds::plain}) {
+        for (Instructions isa : {Instructions::vector, Instructions::portable}) {
             for (std::size_t piece : {pci_ids_piece, std::size_t{5}}) {
-                EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x17aa, 0x0001)}, c.text, piece, ends),
+                EXPECT_EQ(describe({device(0x10ec, 0xc821, 0x17aa, 0x0001)}, c.text, piece, isa),
                           std::vector<std::string>{c.expected})
                     << c.name << " in pieces of " << piece;
             }
@@ -652,7 +650,7 @@ TEST(PciIds, TheShortestLinesOfEachShapeAsTheReferenceReadsThem) {
                 const PciIds query = device(vendor, 0x0001, 0x17aa, 0x0001);
                 bool expected = reference::lookup({{query.vendor, query.device, query.subvendor, query.subdevice}}, text)
                                     .has_value();
-                for (LineEnds way : {LineEnds::vector, LineEnds::plain}) {
+                for (Instructions way : {Instructions::vector, Instructions::portable}) {
                     std::vector<std::string> got = describe({query}, text, pci_ids_piece, way);
                     EXPECT_EQ(got[0].compare(0, 8, "pci.ids:") != 0, expected)
                         << "'" << line << "'" << (needed ? " needed: " : ": ") << got[0];
@@ -712,8 +710,8 @@ TEST(PciIds, EveryByteAtEveryPlaceOfEveryShapeAsTheReferenceReadsIt) {
                     bool expected =
                         reference::lookup({{query.vendor, query.device, query.subvendor, query.subdevice}}, text)
                             .has_value();
-                    std::vector<std::string> vector = describe({query}, text, pci_ids_piece, LineEnds::vector);
-                    std::vector<std::string> plain = describe({query}, text, pci_ids_piece, LineEnds::plain);
+                    std::vector<std::string> vector = describe({query}, text, pci_ids_piece, Instructions::vector);
+                    std::vector<std::string> plain = describe({query}, text, pci_ids_piece, Instructions::portable);
                     ASSERT_EQ(vector, plain) << which << ":" << at / 2 << " byte " << byte;
                     ASSERT_EQ(vector[0].compare(0, 8, "pci.ids:") != 0, expected)
                         << changed[which] << ": " << vector[0];
@@ -767,9 +765,9 @@ std::string joined(const std::vector<std::string>& lines) {
 // of the scan, or the same description of every query as the reference's
 // names give.
 void expect_the_readings_agree(const std::vector<PciIds>& queries, const std::string& text, const std::string& what) {
-    std::vector<std::string> vector = describe(queries, text, pci_ids_piece, LineEnds::vector);
-    ASSERT_EQ(describe(queries, text, pci_ids_piece, LineEnds::plain), vector) << what;
-    ASSERT_EQ(describe(queries, text, 7, LineEnds::vector), vector) << what;
+    std::vector<std::string> vector = describe(queries, text, pci_ids_piece, Instructions::vector);
+    ASSERT_EQ(describe(queries, text, pci_ids_piece, Instructions::portable), vector) << what;
+    ASSERT_EQ(describe(queries, text, 7, Instructions::vector), vector) << what;
     std::vector<reference::Query> plain;
     for (const PciIds& q : queries) plain.push_back({q.vendor, q.device, q.subvendor, q.subdevice});
     std::optional<std::vector<reference::Entry>> expected = reference::lookup(plain, text);

@@ -134,9 +134,9 @@ TEST(PciIdsGrammar, ByteClassesAreTheBytesHexDigitsBlanksAndTabs) {
                 expected |= std::uint64_t{std::isxdigit(c) != 0} << i | std::uint64_t{c == ' '} << (16 + i) |
                             std::uint64_t{c == '\t'} << (32 + i);
             }
-            EXPECT_EQ(byte_classes<LineEnds::vector>(bytes) & looked_at, expected & looked_at)
+            EXPECT_EQ(byte_classes<Instructions::vector>(bytes) & looked_at, expected & looked_at)
                 << "byte " << byte << " at " << at;
-            EXPECT_EQ(byte_classes<LineEnds::plain>(bytes) & looked_at, expected & looked_at)
+            EXPECT_EQ(byte_classes<Instructions::portable>(bytes) & looked_at, expected & looked_at)
                 << "byte " << byte << " at " << at;
         }
     }
@@ -171,7 +171,7 @@ TEST(PciIdsGrammar, QuickShapesAreTheFullShapesInTheDatabasesOwnWay) {
                 std::string line = s.line.substr(0, length);
                 if (!line.empty()) line.back() = length > s.shape.name ? last : line.back();
                 std::string bytes = line + std::string(16, ' ');
-                bool quick = quick_shape(byte_classes<line_ends>(bytes.data()), line.size(), s.shape);
+                bool quick = quick_shape(byte_classes<target_instructions>(bytes.data()), line.size(), s.shape);
                 EXPECT_EQ(quick, read_so(line, s) && line.size() > s.shape.name + 1) << "'" << line << "'";
             }
         }
@@ -182,7 +182,7 @@ TEST(PciIdsGrammar, QuickShapesAreTheFullShapesInTheDatabasesOwnWay) {
                 std::string line = s.line;
                 line[at] = static_cast<char>(byte);
                 std::string bytes = line + std::string(16, ' ');
-                bool quick = quick_shape(byte_classes<line_ends>(bytes.data()), line.size(), s.shape);
+                bool quick = quick_shape(byte_classes<target_instructions>(bytes.data()), line.size(), s.shape);
                 EXPECT_EQ(quick, read_so(line, s)) << "'" << line << "'";
             }
         }

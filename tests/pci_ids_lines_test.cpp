@@ -24,7 +24,7 @@ int file_of(const std::string& text) {
 }
 
 struct Read {
-    LinesEnd end;
+    ReadOutcome end;
     std::uint64_t line;
     std::vector<std::string> lines;
     bool operator==(const Read& o) const { return end == o.end && line == o.line && lines == o.lines; }
@@ -32,16 +32,16 @@ struct Read {
 
 // Every line the reader gives, each of whose 16 bytes is read; it stops
 // taking at line `stop_at`.
-template <LineEnds ends>
+template <Instructions isa>
 Read read_all(const std::string& text, std::size_t piece, std::uint64_t stop_at = 0) {
     int fd = file_of(text);
-    Read got{LinesEnd::whole, 0, {}};
+    Read got{ReadOutcome::whole, 0, {}};
     int error = 0;
     unsigned sum = 0;
     // Every line, and its 16 bytes to read, stands inside the reader's one buffer.
     const char* first = pci_ids_lines::buffer();
     const char* last = first + pci_ids_lines::reserve + pci_ids_piece + pci_ids_lines::after_piece;
-    got.end = read_lines<ends>(
+    got.end = read_lines<isa>(
         fd, piece,
         [&](std::uint64_t number, const char* p, std::size_t length) {
             EXPECT_EQ(number, got.lines.size() + 1);
@@ -60,19 +60,19 @@ Read read_all(const std::string& text, std::size_t piece, std::uint64_t stop_at 
 // the taker stops at; the last one needs no line feed, and ends at its first
 // CR or NUL byte.
 Read split(const std::string& text, std::uint64_t stop_at = 0) {
-    Read r{LinesEnd::whole, 0, {}};
+    Read r{ReadOutcome::whole, 0, {}};
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t feed = text.find('\n', start);
         std::size_t end = feed == std::string::npos ? text.size() : feed;
         std::string line = text.substr(start, end - start);
         std::uint64_t number = r.lines.size() + 1;
-        if (line.size() > pci_ids_max_line) return {LinesEnd::too_long, number, r.lines};
+        if (line.size() > pci_ids_max_line) return {ReadOutcome::too_long, number, r.lines};
         std::size_t cr = line.find('\r'), nul = line.find('\0');
-        if (nul < cr && feed != std::string::npos) return {LinesEnd::nul_byte, number, r.lines};
+        if (nul < cr && feed != std::string::npos) return {ReadOutcome::nul_byte, number, r.lines};
         r.lines.push_back(line.substr(0, std::min(cr, nul)));
         r.line = number;
-        if (number == stop_at) return {LinesEnd::stopped, number, r.lines};
+        if (number == stop_at) return {ReadOutcome::stopped, number, r.lines};
         start = end + 1;
     }
     return r;
@@ -115,14 +115,14 @@ TEST(PciIdsLines, EveryLineInPiecesOfEverySizeAsAPlainSplit) {
     for (const auto& [what, text] : texts) {
         Read expected = split(text);
         for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}, pci_ids_piece}) {
-            EXPECT_EQ(read_all<LineEnds::vector>(text, piece), expected) << what << " in pieces of " << piece;
-            EXPECT_EQ(read_all<LineEnds::plain>(text, piece), expected) << what << " in pieces of " << piece;
+            EXPECT_EQ(read_all<Instructions::vector>(text, piece), expected) << what << " in pieces of " << piece;
+            EXPECT_EQ(read_all<Instructions::portable>(text, piece), expected) << what << " in pieces of " << piece;
         }
     }
     // A taker that stops, at the first line, inside, and at the last.
     for (std::uint64_t stop : {std::uint64_t{1}, std::uint64_t{150}, std::uint64_t{300}}) {
-        EXPECT_EQ(read_all<LineEnds::vector>(base, 100, stop), split(base, stop)) << stop;
-        EXPECT_EQ(read_all<LineEnds::plain>(base, 100, stop), split(base, stop)) << stop;
+        EXPECT_EQ(read_all<Instructions::vector>(base, 100, stop), split(base, stop)) << stop;
+        EXPECT_EQ(read_all<Instructions::portable>(base, 100, stop), split(base, stop)) << stop;
     }
 }
 
@@ -133,7 +133,7 @@ TEST(PciIdsLines, AReadThatFailsEndsTheReading) {
     std::uint64_t line = 7;
     int error = 0;
     auto take = [](std::uint64_t, const char*, std::size_t) { return true; };
-    EXPECT_EQ(read_lines<line_ends>(folder, pci_ids_piece, take, line, error), LinesEnd::read_failed);
+    EXPECT_EQ(read_lines<target_instructions>(folder, pci_ids_piece, take, line, error), ReadOutcome::read_failed);
     EXPECT_EQ(error, EISDIR);
     EXPECT_EQ(line, 0u);
     close(folder);

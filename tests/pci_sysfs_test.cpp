@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,11 +16,12 @@
 #include "ends_within.h"
 #include "linux_fixture.h"
 #include "messages.h"
-#include "pci_database.h"
 #include "run_main.h"
 #include "pci_sysfs.h"
 
 namespace {
+
+using SysfsWalk = LinuxLayer;
 
 TEST(PciSysfs, Addresses) {
     const std::pair<const char*, std::uint64_t> good[] = {
@@ -60,7 +59,7 @@ TEST(PciSysfs, HexAttributes) {
     }
 }
 
-TEST_F(LinuxLayer, ListsNetworkClassFunctionsInAddressOrderWithTheirIds) {
+TEST_F(SysfsWalk, ListsNetworkClassFunctionsInAddressOrderWithTheirIds) {
     add("10000:00:02.0", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     add("0000:0a:00.0", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     add("0000:00:1f.6", adapter("0x020000", "0x8086", "0x15bc", "0x17aa", "0x2292"));
@@ -84,7 +83,7 @@ TEST_F(LinuxLayer, ListsNetworkClassFunctionsInAddressOrderWithTheirIds) {
 }
 
 // Addresses sort by their numbers: a five-digit domain after a four-digit one.
-TEST_F(LinuxLayer, DomainsOfFourAndFiveDigitsAreInAddressOrder) {
+TEST_F(SysfsWalk, DomainsOfFourAndFiveDigitsAreInAddressOrder) {
     add("10000:00:00.0", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     add("a000:00:00.0", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     add("0000:00:00.0", adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
@@ -98,7 +97,7 @@ TEST_F(LinuxLayer, DomainsOfFourAndFiveDigitsAreInAddressOrder) {
 // The device tree is walked through its folders alone: a link named as a
 // function or as a PCI root, or a file named so, is not followed or entered
 // (followed, each would show a function that the bus list lacks).
-TEST_F(LinuxLayer, TheTreeWalkEntersNoFileAndFollowsNoLink) {
+TEST_F(SysfsWalk, TheTreeWalkEntersNoFileAndFollowsNoLink) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::create_directories(top / "elsewhere" / "0000:05:00.0");
     write(top / "elsewhere" / "class", "0x028000\n");
@@ -113,7 +112,7 @@ TEST_F(LinuxLayer, TheTreeWalkEntersNoFileAndFollowsNoLink) {
 
 // A file system that gives no entry types is asked for each; the tree reads
 // the same.
-TEST_F(LinuxLayer, ListingsWithoutEntryTypesReadTheSame) {
+TEST_F(SysfsWalk, ListingsWithoutEntryTypesReadTheSame) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     fs::create_directories(dir_of("0000:00:1c.5"));  // no class: no function
@@ -134,7 +133,7 @@ TEST_F(LinuxLayer, ListingsWithoutEntryTypesReadTheSame) {
 // Functions that the bus lists outside devices/pci* (as under a hypervisor's
 // bus) are read through its links, each folder closed once read: many of
 // them fit a small limit of open files, after one the tree holds.
-TEST_F(LinuxLayer, FunctionsOutsideTheTreeAreReadThroughTheBusLinks) {
+TEST_F(SysfsWalk, FunctionsOutsideTheTreeAreReadThroughTheBusLinks) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     std::vector<std::string> expected = {i219};
     for (int i = 0; i < 40; ++i) {
@@ -159,32 +158,32 @@ TEST_F(LinuxLayer, FunctionsOutsideTheTreeAreReadThroughTheBusLinks) {
 // A folder of the tree that is gone when it is opened, on every reading, is
 // not there: the tree is read again, as one that moves, and then the listing
 // goes on without it.
-TEST_F(LinuxLayer, AFolderGoneWhenItIsOpenedIsNotThere) {
+TEST_F(SysfsWalk, AFolderGoneWhenItIsOpenedIsNotThere) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::create_directories(dir_of("0000:00:1c.5"));
-    open_fails_path = fs::canonical(dir_of("0000:00:1c.5")).string();
+    injected = {"open", fs::canonical(dir_of("0000:00:1c.5")).string(), ENOENT, true};
     pauses_ms.clear();
     std::vector<std::string> got = members();
-    open_fails_path.clear();
+    injected = {};
     EXPECT_EQ(got, std::vector<std::string>{i219});
     EXPECT_EQ(pauses_ms, (std::vector<long>{1, 2, 4, 8, 16}));
 }
 
 // A gone folder ends nothing but itself: a function after it by name, one
 // that the bus does not list, still fails the open.
-TEST_F(LinuxLayer, AFolderGoneWhenItIsOpenedLeavesItsSiblingsRead) {
+TEST_F(SysfsWalk, AFolderGoneWhenItIsOpenedLeavesItsSiblingsRead) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::path parent = dir_of("0000:00:1c.0");
     for (const char* name : {"0000:01:00.1", "0000:01:00.0"}) fs::create_directories(parent / name);
     write(parent / "0000:01:00.1" / "class", "0x020000\n");
-    open_fails_path = fs::canonical(parent / "0000:01:00.0").string();
+    injected = {"open", fs::canonical(parent / "0000:01:00.0").string(), ENOENT, true};
     std::vector<std::string> got = members();
-    open_fails_path.clear();
+    injected = {};
     EXPECT_EQ(got, std::vector<std::string>{"no set"});
 }
 
 // An entry gone when its type is asked for is a tree that moves: it is read again.
-TEST_F(LinuxLayer, AnEntryGoneWhenItsTypeIsAskedIsReadAgain) {
+TEST_F(SysfsWalk, AnEntryGoneWhenItsTypeIsAskedIsReadAgain) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     untyped = true;
     injected = {"stat", dir_of("0000:00:1f.6").string(), ENOENT, false, 0};
@@ -199,7 +198,7 @@ TEST_F(LinuxLayer, AnEntryGoneWhenItsTypeIsAskedIsReadAgain) {
 }
 
 // "No PCI bus" is an empty set only where the device tree has no PCI either.
-TEST_F(LinuxLayer, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
+TEST_F(SysfsWalk, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
     EXPECT_EQ(members(), std::vector<std::string>{}) << "an empty bus, empty roots";
     fs::remove_all(root / "bus" / "pci");
     EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "no bus, but a PCI root";
@@ -231,7 +230,7 @@ TEST_F(LinuxLayer, NoPciBusIsAnEmptySetOnlyWithoutPciDevices) {
 
 // Every function of the device tree, behind bridges too, stands in the bus
 // list: one that does not is a damaged or changing tree.
-TEST_F(LinuxLayer, AFunctionMissingFromTheBusListFailsTheOpen) {
+TEST_F(SysfsWalk, AFunctionMissingFromTheBusListFailsTheOpen) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::create_directories(dir_of("0000:00:1c.5") / "0000:02:00.0");  // a bridge without attributes
     for (const char* other : {"platform", "system", "virtual", "LNXSYSTM:00", "breakpoint"}) {
@@ -265,9 +264,9 @@ TEST_F(LinuxLayer, AFunctionMissingFromTheBusListFailsTheOpen) {
     EXPECT_EQ(members().size(), 2u);
     // A folder of the tree that cannot be listed to its end.
     for (const fs::path& dir : {root / "devices", root / "devices" / "pci0000:00", dir_of("0000:00:1c.5")}) {
-        listing_fails_in = fs::canonical(dir).string();
+        injected = {"list", fs::canonical(dir).string(), EIO, true};
         std::vector<std::string> got = members();
-        listing_fails_in.clear();
+        injected = {};
         EXPECT_EQ(got, std::vector<std::string>{"no set"}) << dir;
     }
     fs::remove(root / "bus" / "pci" / "devices" / "0000:00:1f.6");
@@ -275,7 +274,7 @@ TEST_F(LinuxLayer, AFunctionMissingFromTheBusListFailsTheOpen) {
     EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "one link of several gone";
 }
 
-TEST_F(LinuxLayer, AnEntryThatCannotBeClassifiedFailsTheOpen) {
+TEST_F(SysfsWalk, AnEntryThatCannotBeClassifiedFailsTheOpen) {
     const std::pair<const char*, std::string> classes[] = {
         {"short", "0x0280\n"}, {"long", "0x02800000\n"}, {"not hex", "0x02800g\n"},
         {"empty", ""}, {"no 0x", "028000\n"}, {"two newlines", "0x028000\n\n"},
@@ -296,7 +295,7 @@ TEST_F(LinuxLayer, AnEntryThatCannotBeClassifiedFailsTheOpen) {
     EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << "a name that is no PCI address";
 }
 
-TEST_F(LinuxLayer, AnAdapterWithoutAllFourIdsHasNoDescription) {
+TEST_F(SysfsWalk, AnAdapterWithoutAllFourIdsHasNoDescription) {
     const Attributes damaged[] = {
         adapter("0x028000\n", "-", "0x06f0\n"),
         adapter("0x028000\n", "0x8086\n", ""),
@@ -321,7 +320,7 @@ TEST_F(LinuxLayer, AnAdapterWithoutAllFourIdsHasNoDescription) {
 }
 
 // An attribute is a regular file: a FIFO would block the run, a device never end.
-TEST_F(LinuxLayer, OnlyARegularFileIsAnAttribute) {
+TEST_F(SysfsWalk, OnlyARegularFileIsAnAttribute) {
     for (const char* attribute : {"class", "vendor", "subsystem_device"}) {
         for (const char* kind : {"fifo", "fed fifo", "device", "directory"}) {
             reset();
@@ -350,12 +349,13 @@ TEST_F(LinuxLayer, OnlyARegularFileIsAnAttribute) {
 }
 
 // A listing that breaks off part way cannot tell every adapter.
-TEST_F(LinuxLayer, AListingErrorPartWayFailsTheOpen) {
+TEST_F(SysfsWalk, AListingErrorPartWayFailsTheOpen) {
     add("0000:00:14.3", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
-    listing_fails_after = 1;  // the bus list's first piece, then an error before its end
+    // The bus list's first piece, then an error before its end.
+    injected = {"list", "*", EIO, true, 0, 1};
     std::vector<std::string> got = members();
-    listing_fails_after = -1;
+    injected = {};
     EXPECT_EQ(got, std::vector<std::string>{"no set"});
     EXPECT_EQ(members().size(), 2u);
 }
@@ -364,9 +364,8 @@ TEST_F(LinuxLayer, AListingErrorPartWayFailsTheOpen) {
 // functions and are none, a second root after one that fails, a folder
 // without a class beside a function that only the bus lists, and listings
 // that cross each size at which the listing's buffer grows.
-TEST_F(LinuxLayer, TreeShapesAreReadAsWhatTheyAre) {
-    const std::string listing = "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
-    const std::string clean_i219 = listing + "#1: " + i219 + "\nSuccess\n1";
+TEST_F(SysfsWalk, TreeShapesAreReadAsWhatTheyAre) {
+    const std::string clean_i219 = verbose_listing + "#1: " + i219 + "\nSuccess\n1";
     auto trace = [&] {
         check_run_sysfs = root.string();
         check_run_databases = databases;
@@ -416,7 +415,7 @@ TEST_F(LinuxLayer, TreeShapesAreReadAsWhatTheyAre) {
              fs::create_directory_symlink("../../../devices/pci0001:00/0001:00:00.0",
                                           root / "bus" / "pci" / "devices" / "0001:00:00.0");
          },
-         listing + "$SYS/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits\n0"},
+         verbose_listing + "$SYS/devices/pci0000:00/0000:00:1f.6/class: not 0x and 6 hex digits\n0"},
         {"a folder without a class after a function that only the bus lists",
          [&] {
              fs::create_directories(dir_of("0000:05:00.0"));
@@ -424,14 +423,14 @@ TEST_F(LinuxLayer, TreeShapesAreReadAsWhatTheyAre) {
              fs::create_directory_symlink("../../../devices/vmbus/0000:03:00.0",
                                           root / "bus" / "pci" / "devices" / "0000:03:00.0");
          },
-         listing + "#1: " + i219 + "\n#2: " + i219 + "\nSuccess\n1"},
+         verbose_listing + "#1: " + i219 + "\n#2: " + i219 + "\nSuccess\n1"},
         {"a folder without a class that the bus lists",
          [&] {
              fs::create_directories(dir_of("0000:05:00.0"));
              fs::create_directory_symlink("../../../devices/pci0000:00/0000:05:00.0",
                                           root / "bus" / "pci" / "devices" / "0000:05:00.0");
          },
-         listing + "$SYS/devices/pci0000:00/0000:05:00.0/class: No such file or directory\n0"},
+         verbose_listing + "$SYS/devices/pci0000:00/0000:05:00.0/class: No such file or directory\n0"},
     };
     for (const Shape& shape : shapes) {
         reset();
@@ -463,8 +462,7 @@ TEST_F(LinuxLayer, TreeShapesAreReadAsWhatTheyAre) {
 // Where the walk cannot tell what it meets it fails, and of two such places it
 // names the first: by name, whatever order the file system lists them in,
 // and by address among the functions.
-TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
-    const std::string listing = "verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n";
+TEST_F(SysfsWalk, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
     auto function_at = [&](const fs::path& dir, const Attributes& attributes, bool on_bus) {
         fs::create_directories(dir);
         for (const auto& [name, value] : attributes) write(dir / name, value);
@@ -489,14 +487,14 @@ TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
              function_at(root / "devices" / "pci0000:01" / "0000:01:00.0", ethernet, true);
          },
          {"stat", "devices/pci0000:00", EACCES, true}, true,
-         listing + "$SYS/devices/pci0000:00: Permission denied\n0"},
+         verbose_listing + "$SYS/devices/pci0000:00: Permission denied\n0"},
         {"the PCI bus that cannot be asked for, without a bus list or a root",
          [&] {
              fs::remove_all(root / "bus" / "pci" / "devices");
              fs::remove_all(root / "devices" / "pci0000:00");
          },
          {"stat", "bus/pci", EACCES, true}, false,
-         listing + "$SYS/bus/pci/devices: No such file or directory\n0"},
+         verbose_listing + "$SYS/bus/pci/devices: No such file or directory\n0"},
         {"bus entries that are no PCI address",
          [&] {
              function_at(dir_of("0000:00:1f.6"), ethernet, true);
@@ -505,7 +503,7 @@ TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
                                               root / "bus" / "pci" / "devices" / std::string(2, c));
              }
          },
-         {}, false, listing + "$SYS/bus/pci/devices/aa: not a PCI address\n0"},
+         {}, false, verbose_listing + "$SYS/bus/pci/devices/aa: not a PCI address\n0"},
         {"functions without a class that the bus lists, one behind a bridge",
          [&] {
              function_at(dir_of("0000:00:1c.0"), ethernet, true);
@@ -514,7 +512,7 @@ TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
              function_at(dir_of("0000:05:00.0"), {}, true);
              function_at(dir_of("0000:00:1f.0"), {}, true);
          },
-         {}, false, listing + "$SYS/devices/pci0000:00/0000:00:1f.0/class: No such file or directory\n0"},
+         {}, false, verbose_listing + "$SYS/devices/pci0000:00/0000:00:1f.0/class: No such file or directory\n0"},
         {"functions that each have a damaged class, the first by name named",
          [&] {
              for (const char* bus : {"09", "03", "07", "01", "05"}) {
@@ -523,7 +521,7 @@ TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
              }
          },
          {}, false,
-         listing + "$SYS/devices/pci0000:00/0000:01:00.0/class: not 0x and 6 hex digits\n0"},
+         verbose_listing + "$SYS/devices/pci0000:00/0000:01:00.0/class: not 0x and 6 hex digits\n0"},
         {"roots that each hold a damaged function, the first by name named",
          [&] {
              for (const char* domain : {"0009", "0003", "0007", "0001", "0005"}) {
@@ -533,7 +531,7 @@ TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
              }
          },
          {}, false,
-         listing + "$SYS/devices/pci0001:00/0001:00:00.0/class: not 0x and 6 hex digits\n0"},
+         verbose_listing + "$SYS/devices/pci0001:00/0001:00:00.0/class: not 0x and 6 hex digits\n0"},
         {"roots whose type cannot be told",
          [&] {
              for (const char* domain : {"0009", "0003", "0007", "0001", "0005"}) {
@@ -542,7 +540,7 @@ TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
                              ethernet, true);
              }
          },
-         {"stat", "devices/pci*", EACCES, true}, true, listing + "$SYS/devices/pci0000:00: Permission denied\n0"},
+         {"stat", "devices/pci*", EACCES, true}, true, verbose_listing + "$SYS/devices/pci0000:00: Permission denied\n0"},
         {"folders in a function whose type cannot be told",
          [&] {
              function_at(dir_of("0000:00:1f.6"), ethernet, true);
@@ -551,7 +549,7 @@ TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
              }
          },
          {"stat", "devices/pci0000:00/0000:00:1f.6/0000:*", EACCES, true}, true,
-         listing + "$SYS/devices/pci0000:00/0000:00:1f.6/0000:01:00.0: Permission denied\n0"},
+         verbose_listing + "$SYS/devices/pci0000:00/0000:00:1f.6/0000:01:00.0: Permission denied\n0"},
     };
     for (const Case& c : cases) {
         reset();
@@ -572,7 +570,7 @@ TEST_F(LinuxLayer, TheWalkFailsWhereItCannotTellAndNamesTheFirstPlace) {
 
 // A function whose class is missing for a moment, as when the kernel is
 // still making its folder, is read again: no damage.
-TEST_F(LinuxLayer, AFunctionWhoseClassIsMissingForAMomentIsReadAgain) {
+TEST_F(SysfsWalk, AFunctionWhoseClassIsMissingForAMomentIsReadAgain) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     add("0000:00:14.3", adapter("-", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n"));
     pauses_ms.clear();
@@ -585,7 +583,7 @@ TEST_F(LinuxLayer, AFunctionWhoseClassIsMissingForAMomentIsReadAgain) {
 
 // Listing a folder ends, for an empty one, one of many long names, and a
 // whole tree.
-TEST_F(LinuxLayer, ListingEnds) {
+TEST_F(SysfsWalk, ListingEnds) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::create_directories(root / "devices" / "empty");
     for (int n = 0; n < 200; ++n) write(dir_of("0000:00:1f.6") / (std::string(240, 'x') + std::to_string(n)), "");
@@ -599,7 +597,7 @@ TEST_F(LinuxLayer, ListingEnds) {
 
 // The bus list and the device tree are opened only as folders: a FIFO in
 // their place would block the open.
-TEST_F(LinuxLayer, AFifoInPlaceOfAFolderOfTheTreeFailsTheOpen) {
+TEST_F(SysfsWalk, AFifoInPlaceOfAFolderOfTheTreeFailsTheOpen) {
     for (const char* place : {"bus/pci/devices", "devices"}) {
         reset();
         add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));

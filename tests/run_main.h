@@ -10,6 +10,7 @@
 
 #include "check_run.h"
 #include "output.h"
+#include "test_pieces.h"
 
 struct Outcome {
     std::string output;
@@ -22,9 +23,7 @@ inline Outcome run_main(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    int status = run_check(static_cast<int>(args.size()), argv.data());
-    std::fflush(stdout);
-    return {testing::internal::GetCapturedStdout(), status};
+    int status = 0;
+    std::string output = captured_output([&] { status = run_check(static_cast<int>(args.size()), argv.data()); });
+    return {output, status};
 }

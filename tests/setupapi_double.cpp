@@ -1,3 +1,5 @@
+// The stand-in for the four Setup API calls: the sets it shows, made from
+// the test's devices, and a note of every call the program makes.
 #include "setupapi_double.h"
 
 #include <algorithm>
@@ -159,7 +161,6 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet) {
     FakeSet set = live(DeviceInfoSet, "SetupDiDestroyDeviceInfoList");
     if (set == fake_sets) return FALSE;
-    ++fake_setup.destroys;
     ++fake_setup.destroyed[set];
     return TRUE;
 }

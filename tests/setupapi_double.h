@@ -45,7 +45,6 @@ struct FakeSetup {
 
     // What the program did.
     int opens = 0;
-    int destroys = 0;
     bool opened[fake_sets] = {};
     int destroyed[fake_sets] = {};
     std::vector<DWORD> indices;      // asked of SetupDiEnumDeviceInfo in the network class's set, in order

@@ -5,10 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "output.h"
+#include "test_pieces.h"
 
 namespace {
 
@@ -28,12 +28,11 @@ TEST(LinuxStandardOutput, AReaderThatLeftAndAFullDiskKillNothing) {
 
 TEST(LinuxStandardOutput, TextGoesOutAsUtf8Bytes) {
     set_up_standard_output();
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    write_standard_output(u"Contr\u00f4leur \u65e5 \U0001d11e\n");
-    write_standard_output(u"1");
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Contr\xc3\xb4leur \xe6\x97\xa5 \xf0\x9d\x84\x9e\n1");
+    EXPECT_EQ(captured_output([] {
+                  write_standard_output(u"Contr\u00f4leur \u65e5 \U0001d11e\n");
+                  write_standard_output(u"1");
+              }),
+              "Contr\xc3\xb4leur \xe6\x97\xa5 \xf0\x9d\x84\x9e\n1");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "pci_database.h"
 #include "pci_names.h"
 #include "pci_sysfs.h"
-#include "text.h"
 #include "trace_text.h"
 
 // The description is the database's name for the device ID, which may name

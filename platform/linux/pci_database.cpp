@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
-#include <cstring>
 #include <set>
 
 #include "interrupted.h"
 #include "messages.h"
+#include "pci_ids_grammar.h"
 #include "text.h"
 #include "trace_text.h"
 
@@ -193,7 +193,7 @@ bool read_again(Scan& s) {
 // each must follow the one before it, whose order was `next` - 1: a twin
 // follows its first, and an ID out of order has the file read again, exactly.
 template <typename Twin>
-bool take_in_order(Scan& s, std::uint64_t& next, std::uint64_t order, Listed& listed, std::uint32_t id, Twin twin) {
+bool check_block_order(Scan& s, std::uint64_t& next, std::uint64_t order, Listed& listed, std::uint32_t id, Twin twin) {
     if (s.exact) return list_once(listed, id, s.line) || fail(s, s.line, twin());
     if (order >= next) {
         next = order + 1;
@@ -250,7 +250,7 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name, std::uint64_t
     s.device_needed = false;
     s.device_seen = true;
     s.quick.next[1] = 0;
-    if (!take_in_order(s, s.quick.next[0], order, s.devices_listed, id, [&] { return device_twice(s, id); })) {
+    if (!check_block_order(s, s.quick.next[0], order, s.devices_listed, id, [&] { return device_twice(s, id); })) {
         return false;
     }
     if (!s.vendor_needed) {
@@ -276,8 +276,8 @@ bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, s
         return fail(s, trace_text::subsystem_outside_device, {hex4(subvendor), hex4(subdevice)});
     }
     std::uint32_t subsystem = std::uint32_t{subvendor} << 16 | subdevice;
-    if (!take_in_order(s, s.quick.next[1], order, s.subsystems_listed, subsystem,
-                       [&] { return subsystem_twice(s, subsystem); })) {
+    if (!check_block_order(s, s.quick.next[1], order, s.subsystems_listed, subsystem,
+                           [&] { return subsystem_twice(s, subsystem); })) {
         return false;
     }
     if (!s.device_needed) return true;
@@ -425,7 +425,7 @@ __attribute__((always_inline)) inline bool take_quick_line(QuickLines& q, const 
 // One line, without its line feed, the `line`th; `p` has 16 bytes to read,
 // whatever its length: any line but a quick one, and a quick one that its
 // order refuses. The shapes that make most of the file are told at once.
-template <LineEnds ends>
+template <Instructions isa>
 __attribute__((noinline)) bool take_line(Scan& s, std::uint64_t line, const char* p, std::size_t length,
                                          std::uint64_t classes) {
     s.line = line;
@@ -451,7 +451,7 @@ __attribute__((noinline)) bool take_line(Scan& s, std::uint64_t line, const char
 }
 
 // Every line of the file at `fd`.
-template <LineEnds ends>
+template <Instructions isa>
 __attribute__((noinline)) bool scan_lines(Scan& s, int fd, std::size_t piece) {
     std::uint64_t line = 0;
     int error = 0;
@@ -459,25 +459,25 @@ __attribute__((noinline)) bool scan_lines(Scan& s, int fd, std::size_t piece) {
     // in registers: in the scan it would be stored and loaded again every line.
     QuickLines quick = s.quick;
     auto take = [&](std::uint64_t number, const char* p, std::size_t length) __attribute__((always_inline)) {
-        std::uint64_t classes = byte_classes<ends>(p);
+        std::uint64_t classes = byte_classes<isa>(p);
         if (take_quick_line(quick, p, length, classes)) return true;
         s.quick = quick;
-        bool taken = take_line<ends>(s, number, p, length, classes);
+        bool taken = take_line<isa>(s, number, p, length, classes);
         quick = s.quick;
         return taken;
     };
-    switch (read_lines<ends>(fd, piece, take, line, error)) {
-    case LinesEnd::whole:
+    switch (read_lines<isa>(fd, piece, take, line, error)) {
+    case ReadOutcome::whole:
         return true;
-    case LinesEnd::stopped:
+    case ReadOutcome::stopped:
         return false;
-    case LinesEnd::read_failed:
+    case ReadOutcome::read_failed:
         return fail(s, 0, error_text(error));
-    case LinesEnd::too_large:
+    case ReadOutcome::too_large:
         return fail(s, 0, format_line(trace_text::database_too_large, {pci_ids_max_bytes >> 20}));
-    case LinesEnd::too_long:
+    case ReadOutcome::too_long:
         return fail(s, line, format_line(trace_text::line_too_long, {std::uint64_t{pci_ids_max_line}}));
-    case LinesEnd::nul_byte:
+    case ReadOutcome::nul_byte:
         return fail(s, line, std::u16string(trace_text::nul_byte));
     }
     return false;
@@ -500,10 +500,10 @@ void sort_once(std::vector<T>& v) {
 
 // The whole file read, every block checked: once, and where the first reading
 // meets IDs out of order where nobody needs them, again with every block listed.
-bool scan_file(Scan& s, int fd, std::size_t piece, LineEnds ends) {
+bool scan_file(Scan& s, int fd, std::size_t piece, Instructions isa) {
     for (;;) {
-        bool whole = ends == LineEnds::vector ? scan_lines<LineEnds::vector>(s, fd, piece)
-                                              : scan_lines<LineEnds::plain>(s, fd, piece);
+        bool whole = isa == Instructions::vector ? scan_lines<Instructions::vector>(s, fd, piece)
+                                                 : scan_lines<Instructions::portable>(s, fd, piece);
         if (whole || !s.read_again) return whole;
         if (::lseek(fd, 0, SEEK_SET) != 0) return fail(s, 0, error_text(errno));
         Scan again;
@@ -519,7 +519,7 @@ bool scan_file(Scan& s, int fd, std::size_t piece, LineEnds ends) {
 }
 
 bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNames>& names, std::size_t piece,
-          LineEnds ends) {
+          Instructions isa) {
     for (const PciIds& q : queries) {
         s.keys.push_back(ids_key(q.vendor, q.device, q.subvendor, q.subdevice));
         s.generic_keys.push_back(std::uint32_t{q.subvendor} << 16 | q.subdevice);
@@ -532,7 +532,7 @@ bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNa
     s.device_names.resize(s.keys.size());
     s.subsystem_names.resize(s.keys.size());
     s.generic_names.resize(s.generic_keys.size());
-    if (!scan_file(s, fd, piece, ends)) return false;
+    if (!scan_file(s, fd, piece, isa)) return false;
     // A whole database ends in its list of device classes: without it, it was cut.
     if (s.part != Scan::Part::classes) return fail(s, 0, std::u16string(trace_text::database_cut));
 
@@ -574,9 +574,9 @@ bool scan(Scan& s, int fd, const std::vector<PciIds>& queries, std::vector<PciNa
 }  // namespace
 
 bool read_pci_ids(int fd, std::string_view path, const std::vector<PciIds>& queries, std::vector<PciNames>& names,
-                  std::u16string& why, std::size_t piece, LineEnds ends) {
+                  std::u16string& why, std::size_t piece, Instructions isa) {
     Scan s;
-    if (scan(s, fd, queries, names, piece, ends)) return true;
+    if (scan(s, fd, queries, names, piece, isa)) return true;
     std::u16string place = printable(path);
     if (s.failed_line != 0) place = format_line(trace_text::line_place, {place, s.failed_line});
     why = format_line(trace_text::failure, {place, s.why});

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "adapter_enum.h"
-#include "pci_ids_grammar.h"
 #include "pci_ids_lines.h"
 
 struct PciNames {
@@ -26,7 +25,7 @@ struct PciNames {
 // with `why` naming `path`, the line and the rule broken, when it cannot be
 // read or is not a whole, well-formed database.
 bool read_pci_ids(int fd, std::string_view path, const std::vector<PciIds>& queries, std::vector<PciNames>& names,
-                  std::u16string& why, std::size_t piece = pci_ids_piece, LineEnds ends = line_ends);
+                  std::u16string& why, std::size_t piece = pci_ids_piece, Instructions isa = target_instructions);
 
 // The same from the first of `paths` that exists, which must be a regular file.
 bool lookup_pci_ids(const std::vector<std::string>& paths, const std::vector<PciIds>& queries,

@@ -8,11 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
-#include "pci_ids_lines.h"
+#include "instructions.h"
 #include "text.h"
 
 // What one line is, by its shape alone, as lspci tells it. Vendors "vvvv
@@ -84,10 +81,10 @@ PciLine classify_pci_ids_line(std::string_view line);
 
 // Which of the 16 bytes at `p` are hex digits (bits 0 to 15), blanks (16 to
 // 31) and tabs (32 to 47).
-template <LineEnds ends>
+template <Instructions isa>
 inline std::uint64_t byte_classes(const char* p) {
 #ifdef __SSE2__
-    if constexpr (ends == LineEnds::vector) {
+    if constexpr (isa == Instructions::vector) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         // A byte is in [low, low + n) when byte - low + 0x80, as a signed byte,
         // is below n - 128: one add and one compare a range. Setting bit 5

@@ -8,9 +8,6 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "instructions.h"
 #include "interrupted.h"
 
 // The longest line, line feed not counted, and the most text, that a database
@@ -27,26 +25,17 @@ constexpr std::size_t pci_ids_max_line = 1022;
 constexpr std::uint64_t pci_ids_max_bytes = std::uint64_t{64} << 20;
 constexpr std::size_t pci_ids_piece = 32768;
 
-// How the scan finds line feeds and tells line shapes: 16 or 64 bytes at a
-// time with SSE2 where the target has it, or portably, as on any target.
-enum class LineEnds { vector, plain };
-#ifdef __SSE2__
-constexpr LineEnds line_ends = LineEnds::vector;
-#else
-constexpr LineEnds line_ends = LineEnds::plain;
-#endif
-
 // What ended the reading: the last line, the taker of the lines, or a fault.
-enum class LinesEnd { whole, stopped, read_failed, too_large, too_long, nul_byte };
+enum class ReadOutcome { whole, stopped, read_failed, too_large, too_long, nul_byte };
 
 namespace pci_ids_lines {
 
 // Calls `take` with every line feed from `from` to `stop`, in order, until it
 // returns false; `stop` has 64 readable bytes after it.
-template <LineEnds ends, typename Take>
+template <Instructions isa, typename Take>
 inline bool for_each_line_feed(const char* from, const char* stop, Take take) {
 #ifdef __SSE2__
-    if constexpr (ends == LineEnds::vector) {
+    if constexpr (isa == Instructions::vector) {
         const __m128i line_feed = _mm_set1_epi8('\n');
         for (const char* at = from; at < stop; at += 64) {
             auto mask = [&](int k) {
@@ -99,8 +88,8 @@ inline const char* next_cr_or_nul(const char* p) { return ::strchrnul(p, '\r'); 
 // first CR or NUL byte. Where the reading ends otherwise than whole, `line` is
 // the number of the line where it did, 0 for the file as a whole, and `error`
 // a failed read's errno.
-template <LineEnds ends, typename Take>
-LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, int& error) {
+template <Instructions isa, typename Take>
+ReadOutcome read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, int& error) {
     char* b = pci_ids_lines::buffer() + pci_ids_lines::reserve;
     piece = std::min(piece, pci_ids_piece);
     std::size_t held = 0;  // the bytes of a partial line, just before b
@@ -109,7 +98,7 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
     constexpr std::size_t none = ~std::size_t{0};
     std::size_t cut = none;  // where the line's first CR or NUL byte stands, from its start
     bool cut_at_nul = false;
-    auto end_at = [&](std::uint64_t number, LinesEnd why) {
+    auto end_at = [&](std::uint64_t number, ReadOutcome why) {
         line = number;
         return why;
     };
@@ -117,11 +106,11 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
         ssize_t n = again_if_interrupted([&] { return ::read(fd, b, piece); });
         if (n < 0) {
             error = errno;
-            return end_at(0, LinesEnd::read_failed);
+            return end_at(0, ReadOutcome::read_failed);
         }
         if (n == 0) break;
         total += static_cast<std::uint64_t>(n);
-        if (total > pci_ids_max_bytes) return end_at(0, LinesEnd::too_large);
+        if (total > pci_ids_max_bytes) return end_at(0, ReadOutcome::too_large);
         const char* start = b - held;
         char* end = b + n;
         // Bytes after the piece: its last 64 bytes hold no line feed after it,
@@ -129,15 +118,15 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
         // byte ends at the first.
         std::memset(end, ' ', pci_ids_lines::after_piece);
         *end = '\0';
-        LinesEnd fault = LinesEnd::whole;
+        ReadOutcome fault = ReadOutcome::whole;
         // A line that its line feed at `line_end` ends, `length` bytes of it taken.
         auto one = [&](const char* line_end, std::size_t length) __attribute__((always_inline)) {
             if (static_cast<std::size_t>(line_end - start) > pci_ids_max_line) {
-                fault = LinesEnd::too_long;
+                fault = ReadOutcome::too_long;
                 return false;
             }
             if (!take(++taken, start, length)) {
-                fault = LinesEnd::stopped;
+                fault = ReadOutcome::stopped;
                 return false;
             }
             start = line_end + 1;
@@ -149,7 +138,7 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
         // One that holds a CR or NUL byte at `cut`.
         auto with_cut = [&](const char* line_end) {
             if (cut_at_nul && static_cast<std::size_t>(line_end - start) <= pci_ids_max_line) {
-                fault = LinesEnd::nul_byte;
+                fault = ReadOutcome::nul_byte;
                 return false;
             }
             std::size_t length = cut;
@@ -170,18 +159,18 @@ LinesEnd read_lines(int fd, std::size_t piece, Take take, std::uint64_t& line, i
                 continue;
             }
             const char* special = pci_ids_lines::next_cr_or_nul(from);
-            whole = pci_ids_lines::for_each_line_feed<ends>(from, special, plain);
+            whole = pci_ids_lines::for_each_line_feed<isa>(from, special, plain);
             if (!whole || special == end) break;
             cut = static_cast<std::size_t>(special - start);
             cut_at_nul = *special == '\0';
             from = special + 1;
         }
-        if (!whole) return end_at(taken + (fault != LinesEnd::stopped), fault);
+        if (!whole) return end_at(taken + (fault != ReadOutcome::stopped), fault);
         held = static_cast<std::size_t>(end - start);
-        if (held > pci_ids_max_line) return end_at(taken + 1, LinesEnd::too_long);
+        if (held > pci_ids_max_line) return end_at(taken + 1, ReadOutcome::too_long);
         std::memmove(b - held, start, held);
     }
-    if (held == 0) return end_at(taken, LinesEnd::whole);
+    if (held == 0) return end_at(taken, ReadOutcome::whole);
     std::size_t length = cut != none ? cut : held;
-    return end_at(taken + 1, take(taken + 1, b - held, length) ? LinesEnd::whole : LinesEnd::stopped);
+    return end_at(taken + 1, take(taken + 1, b - held, length) ? ReadOutcome::whole : ReadOutcome::stopped);
 }

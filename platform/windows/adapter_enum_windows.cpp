@@ -35,8 +35,8 @@ const bool ids_outrank_words = false;
 
 namespace {
 
-// `word` at the start of `text`, in either case (Windows compares IDs so), taken off it.
-bool take_word(std::u16string_view& text, std::string_view word) {
+// `word` at the start of `text`, in either case (Windows compares IDs so), consumed.
+bool consume_word(std::u16string_view& text, std::string_view word) {
     if (text.size() < word.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
         char16_t c = text[i];
@@ -47,8 +47,8 @@ bool take_word(std::u16string_view& text, std::string_view word) {
     return true;
 }
 
-// `count` hex digits at the start of `text`, taken off it.
-bool take_hex(std::u16string_view& text, std::size_t count, std::uint32_t& value) {
+// `count` hex digits at the start of `text`, consumed.
+bool consume_hex(std::u16string_view& text, std::size_t count, std::uint32_t& value) {
     if (text.size() < count || !read_hex(text.substr(0, count), value)) return false;
     text.remove_prefix(count);
     return true;
@@ -67,8 +67,8 @@ struct HardwareId {
     int base_class = no_class;
 };
 
-// Takes the base class `found` into `id`'s: fields that disagree name none.
-void take_class(HardwareId& id, int found) {
+// Merges the base class `found` into `id`'s: fields that disagree name none.
+void merge_class(HardwareId& id, int found) {
     if (found == no_class || id.base_class == found) return;
     id.base_class = id.base_class == no_class ? found : mixed_class;
 }
@@ -80,8 +80,8 @@ int class_of(std::u16string_view digits) {
     return static_cast<int>(code >> (4 * (digits.size() - 2)));
 }
 
-// Takes the subsystem for `id`; false where it names another one already.
-bool take_subsystem(HardwareId& id, std::uint16_t subvendor, std::uint16_t subdevice) {
+// Merges the subsystem into `id`; false where it names another one already.
+bool merge_subsystem(HardwareId& id, std::uint16_t subvendor, std::uint16_t subdevice) {
     if (id.has_subsystem && (id.ids.subvendor != subvendor || id.ids.subdevice != subdevice)) return false;
     id.has_subsystem = true;
     id.ids.subvendor = subvendor;
@@ -94,21 +94,21 @@ bool take_subsystem(HardwareId& id, std::uint16_t subvendor, std::uint16_t subde
 // and any may be a class field.
 bool parse_hardware_id(std::u16string_view text, HardwareId& id) {
     std::uint32_t vendor, device;
-    if (!take_word(text, "PCI\\VEN_") || !take_hex(text, 4, vendor) || !take_word(text, "&DEV_") ||
-        !take_hex(text, 4, device)) {
+    if (!consume_word(text, "PCI\\VEN_") || !consume_hex(text, 4, vendor) || !consume_word(text, "&DEV_") ||
+        !consume_hex(text, 4, device)) {
         return false;
     }
     id = {{static_cast<std::uint16_t>(vendor), static_cast<std::uint16_t>(device), 0, 0}, false, no_class};
     while (!text.empty()) {
-        if (!take_word(text, "&")) return false;
+        if (!consume_word(text, "&")) return false;
         std::u16string_view field = text.substr(0, text.find(u'&'));
         text.remove_prefix(field.size());
         std::uint32_t subsystem;
-        if (take_word(field, "CC_")) {
-            take_class(id, class_of(field));
-        } else if (take_word(field, "SUBSYS_") && (field.size() != 8 || !read_hex(field, subsystem) ||
-                                                   !take_subsystem(id, static_cast<std::uint16_t>(subsystem),
-                                                                   static_cast<std::uint16_t>(subsystem >> 16)))) {
+        if (consume_word(field, "CC_")) {
+            merge_class(id, class_of(field));
+        } else if (consume_word(field, "SUBSYS_") && (field.size() != 8 || !read_hex(field, subsystem) ||
+                                                      !merge_subsystem(id, static_cast<std::uint16_t>(subsystem),
+                                                                       static_cast<std::uint16_t>(subsystem >> 16)))) {
             return false;
         }
     }
@@ -133,10 +133,10 @@ bool parse_hardware_ids(std::u16string_view data, PciIds& ids, int& base_class) 
         if (text.empty() || !parse_hardware_id(text, id)) return false;
         if (first) list.ids = id.ids;
         if (id.ids.vendor != list.ids.vendor || id.ids.device != list.ids.device ||
-            (id.has_subsystem && !take_subsystem(list, id.ids.subvendor, id.ids.subdevice))) {
+            (id.has_subsystem && !merge_subsystem(list, id.ids.subvendor, id.ids.subdevice))) {
             return false;
         }
-        take_class(list, id.base_class);
+        merge_class(list, id.base_class);
     }
     ids = list.ids;
     base_class = list.base_class;
