@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what testing needs on Debian 12 and runs every test: the Linux build,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
-# targets for a bounded time, the Windows cross build with its tests under Wine,
+# targets for a bounded time, the Windows cross build with its tests under Wine
+# and configured without Wine,
 # the 64-bit ARM cross build with its tests under qemu-user,
 # the release files (made into dist/, installed only into scratch roots), a
 # signed release, and two releases from clean clones compared byte for byte.
@@ -43,6 +44,7 @@ cmake --workflow --preset sanitize
 cmake --workflow --preset fuzz
 cmake --workflow --preset bench
 cmake --workflow --preset windows
+bash scripts/check-windows-without-wine.sh
 cmake --workflow --preset aarch64
 bash scripts/release.sh
 bash scripts/check-packages.sh dist
