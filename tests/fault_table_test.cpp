@@ -7,7 +7,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <cctype>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -385,6 +389,29 @@ TEST(FaultTable, HundredsOfAdaptersAreAllExamined) {
         if (line.find("pci.ids") != std::string::npos && line.find("ENOENT") == std::string::npos) ++opens;
     }
     EXPECT_EQ(opens, 1);
+
+    // Each function folder is listed in one call and closed with its
+    // attributes in one; a few calls more list the bus, and the roots. The
+    // descriptors that the test's own parents left open are closed first: a
+    // number held among the run's breaks its runs, each closed apart.
+    std::string counts = scratch("strace.counts");
+    const std::string own_only =
+        "bash -c 'for fd in $(ls /proc/$$/fd); do [ \"$fd\" -le 2 ] || eval \"exec $fd>&-\"; done; exec \"$@\"' bash ";
+    got = run(devices, "", database, "", own_only + STRACE + " -f -c -o " + counts);
+    EXPECT_EQ(got.output, expected);
+    std::map<std::string, long> calls;
+    std::ifstream summary(counts);
+    for (std::string line; std::getline(summary, line);) {
+        std::istringstream row(line);
+        std::vector<std::string> words{std::istream_iterator<std::string>(row), {}};
+        if (words.size() >= 5 && std::isdigit(static_cast<unsigned char>(words[3][0]))) {
+            calls[words.back()] = std::stol(words[3]);
+        }
+    }
+    const long folders = 2 * count;
+    EXPECT_LE(calls["getdents64"], folders + 10);
+    EXPECT_LE(calls["close"] + calls["close_range"], folders + 10);
+    EXPECT_LE(calls["openat"] + calls["open"], 2 * folders + 4 * count + 10);
 #endif
 }
 

@@ -18,19 +18,45 @@
 #include <vector>
 
 #include "folder_listing.h"
+#include "linux_fixture.h"
 #include "test_pieces.h"
 
 namespace {
 
 using FolderListing = InTempFolder;
 
-// Every entry with its type, sorted.
+// Every entry with its type, sorted, listed to the end that getdents64
+// reports and to the call that leaves room for the longest entry alike.
 std::vector<std::pair<std::string, unsigned char>> listed(int fd, Listing& listing) {
-    std::vector<std::pair<std::string, unsigned char>> entries;
-    EXPECT_EQ(list_folder(fd, listing), 0);
-    for_each_entry(listing, [&](std::string_view name, unsigned char type) { entries.emplace_back(name, type); });
-    std::sort(entries.begin(), entries.end());
-    return entries;
+    std::vector<std::pair<std::string, unsigned char>> entries[2];
+    for (ListingEnd end : {ListingEnd::reported, ListingEnd::room_left}) {
+        lseek(fd, 0, SEEK_SET);
+        EXPECT_EQ(list_folder(fd, listing, end), 0);
+        auto& these = entries[end == ListingEnd::room_left];
+        for_each_entry(listing, [&](std::string_view name, unsigned char type) { these.emplace_back(name, type); });
+        std::sort(these.begin(), these.end());
+    }
+    EXPECT_EQ(entries[0], entries[1]);
+    return entries[0];
+}
+
+// A listing ends at the call that leaves room for the longest entry, one
+// call for a folder of a function's size, else at the empty call that
+// getdents64 gives at the end.
+TEST_F(FolderListing, AListingEndsWhereOneCallLeavesRoom) {
+    for (int n = 0; n < 40; ++n) std::ofstream(top / ("attribute_" + std::to_string(n))) << "";
+    counted_in = top.string();
+    Listing listing;
+    const std::pair<ListingEnd, int> ends[] = {{ListingEnd::room_left, 1}, {ListingEnd::reported, 2}};
+    for (const auto& [end, calls] : ends) {
+        int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        listings_counted = 0;
+        EXPECT_EQ(list_folder(fd, listing, end), 0);
+        EXPECT_EQ(listings_counted, calls);
+        close(fd);
+    }
+    counted_in.clear();
 }
 
 // Folders of one more entry at a time, of names up to the longest, listed
@@ -114,7 +140,7 @@ TEST_F(FolderListing, AFolderGoneFailsItsListing) {
     int fd = open((top / "gone").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     fs::remove(top / "gone");
     Listing listing;
-    EXPECT_EQ(list_folder(fd, listing), ENOENT);
+    EXPECT_EQ(list_folder(fd, listing, ListingEnd::reported), ENOENT);
     EXPECT_EQ(listing.size, 0u);
     close(fd);
 }

@@ -16,6 +16,7 @@ InjectedFault injected;
 std::string counted_in;
 int listings_counted = 0;
 bool untyped = false;
+bool short_listings = false;
 std::vector<long> pauses_ms;
 std::function<void()> at_pause;
 
@@ -57,6 +58,12 @@ extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
     if (strikes("list", fd, nullptr)) return -1;
     if (!counted_in.empty() && path_of(fd) == counted_in) ++listings_counted;
     ssize_t n = __real_getdents64(fd, buffer, size);
+    if (short_listings && n > 0) {
+        // The first entry alone, and the next call from the one after it.
+        auto* first = static_cast<dirent64*>(buffer);
+        n = first->d_reclen;
+        lseek(fd, first->d_off, SEEK_SET);
+    }
     for (ssize_t at = 0; untyped && at < n;) {
         auto* entry = reinterpret_cast<dirent64*>(static_cast<char*>(buffer) + at);
         entry->d_type = DT_UNKNOWN;
@@ -96,6 +103,11 @@ extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
     if (strikes("read", fd, nullptr)) return -1;
     return __real_read(fd, buffer, size);
+}
+extern "C" int __real_close_range(unsigned first, unsigned last, int flags);
+extern "C" int __wrap_close_range(unsigned first, unsigned last, int flags) {
+    if (strikes("close", static_cast<int>(first), nullptr)) return -1;
+    return __real_close_range(first, last, flags);
 }
 extern "C" int __real_nanosleep(const timespec* pause, timespec* left);
 extern "C" int __wrap_nanosleep(const timespec* pause, timespec* left) {

@@ -18,7 +18,8 @@
 // and made to fail where a test says: the tests link with --wrap.
 
 // One fault put at one place: a call ("open" for open and openat, "read",
-// "list" for getdents64, "stat" for fstatat and stat; several, blank-separated)
+// "list" for getdents64, "stat" for fstatat and stat, "close" for close_range
+// on its first descriptor; several, blank-separated)
 // on a path, or on every path that begins as one that ends in '*' does,
 // fails with an error: after the first `after` such calls, `times` times or
 // every time.
@@ -35,6 +36,7 @@ extern InjectedFault injected;
 extern std::string counted_in;          // the listings of this folder are counted
 extern int listings_counted;
 extern bool untyped;                    // listings give no entry types, as some file systems do
+extern bool short_listings;             // each call of a listing gives one entry
 extern std::vector<long> pauses_ms;     // the pauses between readings of the listing
 extern std::function<void()> at_pause;  // called at each pause, where set: a bus that changes meanwhile
 
@@ -64,6 +66,7 @@ protected:
     }
     void TearDown() override {
         injected = {};
+        short_listings = untyped = false;
         InTempFolder::TearDown();
     }
     void reset() {
@@ -79,13 +82,14 @@ protected:
 
     fs::path dir_of(const std::string& name) const { return root / "devices" / "pci0000:00" / name; }
 
-    // A device directory, linked from the bus as sysfs does.
+    // A device directory, `name` a path under the root's folder for one
+    // behind a bridge, linked from the bus as sysfs does.
     void add(const std::string& name, const Attributes& attributes) {
         fs::path dir = dir_of(name);
         fs::create_directories(dir);
         for (const auto& [attribute, value] : attributes) write(dir / attribute, value);
         fs::create_directory_symlink("../../../devices/pci0000:00/" + name,
-                                     root / "bus" / "pci" / "devices" / name);
+                                     root / "bus" / "pci" / "devices" / dir.filename());
     }
 
     // Every adapter's description, or "unreadable"; "no set" when the listing fails.

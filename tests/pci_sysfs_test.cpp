@@ -155,6 +155,98 @@ TEST_F(SysfsWalk, FunctionsOutsideTheTreeAreReadThroughTheBusLinks) {
     EXPECT_EQ(got, expected);
 }
 
+// The descriptors open now, by number.
+std::vector<int> open_descriptors() {
+    std::vector<int> fds;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) fds.push_back(std::stoi(entry.path().filename()));
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
+// Each folder and its attributes are closed together, in runs of numbers
+// without a gap: a walk of every shape leaves no descriptor open and closes
+// none of the process's own, which breaks a run, nor where Linux has no
+// close_range for them.
+TEST_F(SysfsWalk, TheWalkLeavesNoDescriptorOpenAndClosesNoneOfOthers) {
+    add("0000:00:1c.0", adapter("0x060400\n", "0x8086\n", "0x06b8\n"));
+    add("0000:00:1c.0/0000:02:00.0", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    add("0000:00:0e.0", adapter("0x010400\n", "0x8086\n", "0x467f\n"));  // a volume management device
+    fs::create_directories(dir_of("0000:00:0e.0") / "pci10000:e0");
+    add("0000:00:0e.0/pci10000:e0/10000:e0:00.0", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
+    add("0000:00:14.3", adapter("0x028000\n", "0x8086\n", "-"));
+    const std::vector<std::string> expected = {
+        "unreadable", i219, i219, "Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter"};
+    for (bool close_range_fails : {false, true}) {
+        // One of the process's own a few numbers above the lowest free one.
+        std::vector<int> before = open_descriptors();
+        int low = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int own = fcntl(low, F_DUPFD_CLOEXEC, low + 3);
+        ASSERT_GE(own, 0);
+        close(low);
+        if (close_range_fails) injected = {"close", "*", ENOSYS, true};
+        std::vector<std::string> got = members();
+        EXPECT_EQ(got, expected) << close_range_fails;
+        EXPECT_EQ(close_range_fails, injected.hits > 0);
+        injected = {};
+        EXPECT_EQ(fcntl(own, F_GETFD), FD_CLOEXEC) << "the process's own closed";
+        close(own);
+        EXPECT_EQ(open_descriptors(), before) << close_range_fails;
+    }
+}
+
+// A file system that gives a listing one entry a call, which the walk takes
+// for its end, hides attributes and folders from the tree: never a function
+// of the bus list, whose listing is read to its reported end. The answer is
+// "0" wherever the blacklisted card stands, with the first function of the
+// bus list, whose class its folder hides.
+TEST_F(SysfsWalk, ListingsCutShortNeverHideAnAdapter) {
+    const Attributes wifi_9462 = adapter("0x028000\n", "0x8086\n", "0x06f0\n", "0x8086\n", "0x02a4\n");
+    const std::string wifi = "Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)\n";
+    const std::string detected = "Blacklisted device (Intel, 9462) detected.\n0";
+    struct Place {
+        const char* where;
+        std::function<void()> make;
+        std::string whole, cut;  // the traces after the listing; $SYS: the fake sysfs
+    };
+    const Place places[] = {
+        {"in a root", [&] { add("0000:00:14.3", wifi_9462); }, "#1: " + wifi + detected,
+         "$SYS/bus/pci/devices/0000:00:14.3/class: No such file or directory\n0"},
+        {"behind a bridge",
+         [&] {
+             add("0000:00:1c.0", adapter("0x060400\n", "0x8086\n", "0x06b8\n"));
+             add("0000:00:1c.0/0000:02:00.0", wifi_9462);
+         },
+         "#1: " + i219 + "\n#2: " + wifi + detected,
+         "$SYS/bus/pci/devices/0000:00:1c.0/class: No such file or directory\n0"},
+        {"outside the tree",
+         [&] {
+             fs::create_directories(root / "devices" / "vmbus" / "0000:05:00.0");
+             for (const auto& [name, value] : wifi_9462) write(root / "devices" / "vmbus" / "0000:05:00.0" / name, value);
+             fs::create_directory_symlink("../../../devices/vmbus/0000:05:00.0",
+                                          root / "bus" / "pci" / "devices" / "0000:05:00.0");
+         },
+         "#1: " + i219 + "\n#2: " + wifi + detected,
+         "$SYS/bus/pci/devices/0000:00:1f.6/class: No such file or directory\n0"},
+    };
+    for (const Place& p : places) {
+        reset();
+        add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+        p.make();
+        check_run_sysfs = root.string();
+        check_run_databases = databases;
+        for (bool cut : {false, true}) {
+            short_listings = cut;
+            Outcome got = run_main({"/v"});
+            short_listings = false;
+            std::string expected = verbose_listing + (cut ? p.cut : p.whole);
+            if (std::size_t at = expected.find("$SYS"); at != std::string::npos) expected.replace(at, 4, root.string());
+            EXPECT_EQ(got.output, expected) << p.where << (cut ? ", cut short" : "");
+            EXPECT_EQ(got.status, 0) << p.where;
+        }
+    }
+}
+
 // A folder of the tree that is gone when it is opened, on every reading, is
 // not there: the tree is read again, as one that moves, and then the listing
 // goes on without it.

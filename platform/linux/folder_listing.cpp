@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 
 #include "interrupted.h"
 
@@ -16,10 +17,12 @@ namespace {
 // room for a few entries of the longest names at least.
 constexpr std::size_t first_capacity = 4096;
 constexpr std::size_t room_for_entries = 2048;
+// The longest entry: its header, a name of 255 bytes and its NUL, in 8-byte units.
+constexpr std::size_t longest_entry = (offsetof(dirent64, d_name) + 256 + 7) / 8 * 8;
 
 }  // namespace
 
-int list_folder(int fd, Listing& listing) {
+int list_folder(int fd, Listing& listing, ListingEnd end) {
     listing.size = 0;
     for (;;) {
         if (listing.capacity - listing.size < room_for_entries) {
@@ -29,8 +32,8 @@ int list_folder(int fd, Listing& listing) {
             listing.bytes = std::move(bytes);
             listing.capacity = capacity;
         }
-        ssize_t n = again_if_interrupted(
-            [&] { return ::getdents64(fd, listing.bytes.get() + listing.size, listing.capacity - listing.size); });
+        std::size_t room = listing.capacity - listing.size;
+        ssize_t n = again_if_interrupted([&] { return ::getdents64(fd, listing.bytes.get() + listing.size, room); });
         if (n < 0) {
             int error = errno;
             listing.size = 0;
@@ -38,6 +41,7 @@ int list_folder(int fd, Listing& listing) {
         }
         if (n == 0) return 0;
         listing.size += static_cast<std::size_t>(n);
+        if (end == ListingEnd::room_left && room - static_cast<std::size_t>(n) >= longest_entry) return 0;
     }
 }
 

@@ -17,8 +17,17 @@ struct Listing {
     std::size_t capacity = 0, size = 0;
 };
 
+// Where a listing ends: where getdents64 reports the end, by giving nothing
+// more; or where one call leaves room in the buffer for the longest entry,
+// since Linux's getdents64 stops short of the end only at an entry that does
+// not fit, or at a signal for the process, which stops or ends it. A folder
+// of the device tree is listed so: one that a stop cut short cannot hide a
+// function, which the bus list, read to its reported end, names too, and an
+// attribute missing from it reads as gone, which has the tree read again.
+enum class ListingEnd { reported, room_left };
+
 // The entries of the folder open at `fd`; 0 or an errno.
-int list_folder(int fd, Listing& listing);
+int list_folder(int fd, Listing& listing, ListingEnd end);
 
 // Calls `visit` with each entry's name and the type that the listing gives,
 // DT_UNKNOWN on file systems that give none, but for "." and "..".
