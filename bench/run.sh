@@ -61,11 +61,14 @@ for k in "${!names[@]}"; do
     "$(ratio "${medians[$k]}" "${medians[2]}")" "$(ratio "${medians[$k]}" "${medians[4]}")" "${peaks[$k]}"
 done
 
-# System calls per adapter: what 999 more adapters add, divided by 999.
+# System calls per adapter: what 999 more adapters add, divided by 999. The
+# descriptors that this script's callers left open are closed first: one held
+# among the tool's own would break its runs, each then closed apart.
 for n in 1 1000; do
   "$bin/bench/make_tree" "$db" "$n" "$trees/$n"
-  fake --tree "$trees/$n" -- sh -c "strace -f -c -o '$work/calls.tool.$n' '$tool' /v >/dev/null;
-                                     strace -f -c -o '$work/calls.lspci.$n' lspci -nn >/dev/null" || true
+  fake --tree "$trees/$n" -- bash -c 'for fd in $(ls /proc/$$/fd); do [ "$fd" -le 2 ] || eval "exec $fd>&-"; done
+    strace -f -c -o "$1" "$3" /v >/dev/null; strace -f -c -o "$2" lspci -nn >/dev/null' bash \
+    "$work/calls.tool.$n" "$work/calls.lspci.$n" "$tool" || true
 done
 # The calls column of strace's total row, found by its header ("% time" is
 # two words there, one number below); the errors column may be left out.
@@ -102,9 +105,9 @@ echo "database scan in memory: SSE2 $sse2 ms, portable $portable ms"
 
 echo
 echo "Targets:"
-echo "  one adapter, at most 1.1 x lines and walk: $(ratio "${medians[3]}" "${medians[2]}") ($(met "$(ratio "${medians[3]}" "${medians[2]}")" 1.1))"
-echo "  10,000 adapters, at most 0.8 x lspci -nn: $scale_10000 ($(met "$scale_10000" 0.8))"
-echo "  fewer system calls per adapter than lspci -nn: $tool_calls against $lspci_calls ($(below "$tool_calls" "$lspci_calls"))"
+echo "  one adapter, at most 1.0 x lines and walk: $(ratio "${medians[3]}" "${medians[2]}") ($(met "$(ratio "${medians[3]}" "${medians[2]}")" 1.0))"
+echo "  10,000 adapters, at most 0.6 x lspci -nn: $scale_10000 ($(met "$scale_10000" 0.6))"
+echo "  system calls per adapter, at most 17: $tool_calls, lspci -nn $lspci_calls ($(met "$tool_calls" 17))"
 echo "  peak memory below lspci -nn's: ${peaks[3]} KiB against ${peaks[4]} KiB ($(below "${peaks[3]}" "${peaks[4]}"))"
 echo "  the portable scan at most 1.5 x SSE2: $portable_ratio ($(met "$portable_ratio" 1.5))"
 echo "Figures:"

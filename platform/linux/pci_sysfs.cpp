@@ -1,5 +1,6 @@
-// Reads the PCI functions that sysfs shows: the device tree under
-// /sys/devices/pci*, held against the bus list, and each network function's IDs.
+// Reads the PCI functions that sysfs shows: the device tree under the PCI
+// roots, /sys/devices/pciDDDD:BB, held against the bus list, and each
+// network function's IDs.
 #include "pci_sysfs.h"
 
 #include <fcntl.h>
@@ -86,14 +87,19 @@ struct Descriptors {
 
 void add(Descriptors& open, int fd) { open.fds[open.count++] = fd; }
 
-void close_all(Descriptors& open) {
-    for (int first = 0, last = 0; first < open.count; first = ++last) {
-        while (last + 1 < open.count && open.fds[last + 1] == open.fds[last] + 1) ++last;
+// The `count` descriptors at `fds`.
+void close_together(const int* fds, int count) {
+    for (int first = 0, last = 0; first < count; first = ++last) {
+        while (last + 1 < count && fds[last + 1] == fds[last] + 1) ++last;
         if (last == first ||
-            ::close_range(static_cast<unsigned>(open.fds[first]), static_cast<unsigned>(open.fds[last]), 0) != 0) {
-            for (int i = first; i <= last; ++i) ::close(open.fds[i]);
+            ::close_range(static_cast<unsigned>(fds[first]), static_cast<unsigned>(fds[last]), 0) != 0) {
+            for (int i = first; i <= last; ++i) ::close(fds[i]);
         }
     }
+}
+
+void close_all(Descriptors& open) {
+    close_together(open.fds, open.count);
     open.count = 0;
 }
 
@@ -261,9 +267,7 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
         return whole;
     }
     // A folder with folders in it stays open for them; its attributes go now.
-    Descriptors attributes;
-    for (int i = 1; i < open.count; ++i) add(attributes, open.fds[i]);
-    close_all(attributes);
+    close_together(open.fds + 1, open.count - 1);
     std::sort(folders.begin(), folders.end(), by_name);
     for (std::size_t i = 0; whole && i < folders.size(); ++i) {
         const Folder& folder = folders[i];
@@ -277,7 +281,7 @@ bool walk_folder(Walk& walk, int fd, const std::string& path, const std::uint64_
     return whole;
 }
 
-// A function that the bus lists and the device tree under devices/pci* does
+// A function that the bus lists and the device tree under its roots does
 // not hold (as under a hypervisor's bus): read through the bus's link.
 bool read_linked_function(Walk& walk, int bus, const std::string& bus_path, const std::string& name,
                           std::uint64_t address) {

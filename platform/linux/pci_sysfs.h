@@ -20,7 +20,7 @@ struct PciFunction {
 
 // The network-class functions (base class 0x02) under the sysfs at `root`, in
 // address order. Every function in the bus list is read; every function of the
-// device tree under devices/pci* must stand in that list. False, with `why`,
+// device tree under its PCI roots must stand in that list. False, with `why`,
 // when the listing cannot tell every function. `moved` is set where something
 // vanished while it was read (ENOENT, ENODEV) or the lists disagree: what a
 // bus that changes shows, so that a listing read again may be whole.
