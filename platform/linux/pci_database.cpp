@@ -69,14 +69,28 @@ void clear(Listed& listed) {
 
 // The lines that need no more than their shape and their order now, as one
 // mask: a subsystem line where a device was seen and is not needed, a device
-// line in the block of a vendor that is not needed. Each must stand after
-// the one before it: `next` holds the least order (`id_order`) that the next
-// of each kind may have.
+// line of a vendor that was seen, before the next device that a query needs.
+// Each must stand after the one before it: `next_` holds the least order
+// (`id_order`) that the next of each kind may have, and a device's must stay
+// below `device_stop`. Fields, not an array that a line's kind would index:
+// so the scan keeps them in registers.
 struct QuickLines {
     static constexpr unsigned subsystem = 1, device = 2;
+    static constexpr std::uint64_t no_stop = ~std::uint64_t{0};
     unsigned lines = 0;
-    std::uint64_t next[2] = {};  // of the next device, of the next subsystem
+    std::uint64_t next_device = 0, next_subsystem = 0;
+    std::uint64_t device_stop = no_stop;  // the order of the next device that a query needs
 };
+
+// The order (`id_order`) of a device ID, as its line writes it.
+std::uint64_t order_of(std::uint16_t id) {
+    std::uint64_t order = 0;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        unsigned digit = id >> shift & 0xf;
+        order = order << 8 | (digit < 10 ? '0' + digit : 'a' + digit - 10);
+    }
+    return order;
+}
 
 // Where the scan stands, and what it keeps for the queries.
 struct Scan {
@@ -129,7 +143,7 @@ std::u16string device_twice(const Scan& s, std::uint32_t device) {
 // read exactly, every device line is read in full.
 std::uint16_t block_device(const Scan& s) {
     if (s.exact) return s.device;
-    std::uint64_t order = s.quick.next[0] - 1;
+    std::uint64_t order = s.quick.next_device - 1;
     unsigned id = 0;
     for (int shift = 24; shift >= 0; shift -= 8) {
         unsigned c = order >> shift & 0xff;
@@ -230,14 +244,16 @@ bool take_vendor(Scan& s, std::uint16_t id, std::string_view name) {
     s.last_vendor = id;
     s.vendors.push_back(id);
     s.device_needed = false;
-    s.quick.next[0] = s.quick.next[1] = 0;
+    s.quick.next_device = s.quick.next_subsystem = 0;
     auto vendor_of = [&](std::size_t k) { return s.keys[k] >> 48; };
     while (s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) < id) ++s.next_vendor;
     s.vendor_needed = s.next_vendor < s.keys.size() && vendor_of(s.next_vendor) == id;
-    s.quick.lines = s.vendor_needed || s.exact ? 0 : QuickLines::device;
+    s.quick.lines = s.exact ? 0 : QuickLines::device;
+    s.quick.device_stop = QuickLines::no_stop;
     if (!s.vendor_needed) return true;
     s.vendor_first = s.vendor_end = s.next_vendor;
     while (s.vendor_end < s.keys.size() && vendor_of(s.vendor_end) == id) ++s.vendor_end;
+    s.quick.device_stop = order_of(static_cast<std::uint16_t>(s.keys[s.vendor_first] >> 32));
     s.vendor_names[s.vendor_first] = {true, std::string(name), s.line};
     return true;
 }
@@ -249,8 +265,8 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name, std::uint64_t
     s.device = id;
     s.device_needed = false;
     s.device_seen = true;
-    s.quick.next[1] = 0;
-    if (!check_block_order(s, s.quick.next[0], order, s.devices_listed, id, [&] { return device_twice(s, id); })) {
+    s.quick.next_subsystem = 0;
+    if (!check_block_order(s, s.quick.next_device, order, s.devices_listed, id, [&] { return device_twice(s, id); })) {
         return false;
     }
     if (!s.vendor_needed) {
@@ -260,7 +276,11 @@ bool take_device(Scan& s, std::uint16_t id, std::string_view name, std::uint64_t
     auto vendor = static_cast<std::uint16_t>(s.last_vendor);
     s.device_first = first_key(s, s.vendor_first, s.vendor_end, ids_key(vendor, id, 0, 0));
     s.device_needed = s.device_first < s.vendor_end && (s.keys[s.device_first] >> 32 & 0xffff) == id;
-    s.quick.lines = s.device_needed || s.exact ? 0 : QuickLines::subsystem;
+    s.quick.lines = s.device_needed || s.exact ? 0 : QuickLines::device | QuickLines::subsystem;
+    // The device lines before the next needed device are quick.
+    s.quick.device_stop = s.device_first < s.vendor_end
+                              ? order_of(static_cast<std::uint16_t>(s.keys[s.device_first] >> 32))
+                              : QuickLines::no_stop;
     if (!s.device_needed) return true;
     // The keys of one device follow each other; the last device of the last
     // vendor has no key after its range to search for.
@@ -276,7 +296,7 @@ bool take_subsystem(Scan& s, std::uint16_t subvendor, std::uint16_t subdevice, s
         return fail(s, trace_text::subsystem_outside_device, {hex4(subvendor), hex4(subdevice)});
     }
     std::uint32_t subsystem = std::uint32_t{subvendor} << 16 | subdevice;
-    if (!check_block_order(s, s.quick.next[1], order, s.subsystems_listed, subsystem,
+    if (!check_block_order(s, s.quick.next_subsystem, order, s.subsystems_listed, subsystem,
                            [&] { return subsystem_twice(s, subsystem); })) {
         return false;
     }
@@ -413,11 +433,13 @@ __attribute__((always_inline)) inline bool take_quick_line(QuickLines& q, const 
     // The line's order, of its kind's two IDs or one, chosen without a branch.
     std::uint64_t sub = -static_cast<std::uint64_t>(subsystem);
     std::uint64_t order = (subsystem_order(p) & sub) | (device_order(p) & ~sub);
-    std::uint64_t& next = q.next[subsystem];
-    if (order < next) return false;
+    // Its kind's bounds, and their update, chosen without a branch too.
+    std::uint64_t next = (q.next_subsystem & sub) | (q.next_device & ~sub);
+    std::uint64_t stop = q.device_stop | sub;
+    if (order < next || order >= stop) return false;
     // A device line starts its subsystems afresh, which are quick too, from the first.
-    q.next[1] &= sub;
-    next = order + 1;
+    q.next_subsystem = (order + 1) & sub;
+    q.next_device = ((order + 1) & ~sub) | (q.next_device & sub);
     q.lines |= QuickLines::subsystem;
     return true;
 }
