@@ -124,8 +124,20 @@ expect "the README's fleet command" "tar xzf $(basename "$tgz") cd $top ansible-
   "$(printf '%s' "$block" | tr '\n' ' ')"
 mkdir "$work/fleet" "$work/host" "$work/ansible"
 cp "$tgz" "$work/fleet/"
+# Inside the fake system the checks run as root; where a user runs them, that
+# root is the user's own, in a user namespace where su and sudo refuse. Either
+# way becoming root is running the command as it stands.
+cat >"$work/become-root" <<'BECOME'
+#!/bin/sh
+# Called as sudo is: its options, then the command.
+while [ $# -gt 0 ]; do
+  case $1 in -u) shift 2 ;; -*) shift ;; *) break ;; esac
+done
+exec "$@"
+BECOME
+chmod +x "$work/become-root"
 cat >"$work/fleet/inventory" <<INVENTORY
-localhost ansible_connection=local ansible_become_method=su ansible_python_interpreter=auto_silent adapter_check_path=$work/host/adapter_check
+localhost ansible_connection=local ansible_become_method=sudo ansible_become_exe=$work/become-root ansible_python_interpreter=auto_silent adapter_check_path=$work/host/adapter_check
 INVENTORY
 # Ansible keeps its own files in the scratch folder too.
 export ANSIBLE_NOCOLOR=1 ANSIBLE_LOCALHOST_WARNING=False ANSIBLE_HOME=$work/ansible \
@@ -205,23 +217,25 @@ for host in sorted(shown):
     print("failed %s: %s" % (host, json.loads(failed[host])["msg"] if host in failed else "-"))
 PYTHON
 }
-# A message of Ansible's own, at its start, where the rest names a scratch file.
-cut_at() { sed -E "s/^($1).*/\1.../"; }
+# A message of Ansible's own, at its start, where the rest names a scratch
+# file; a folder that is not writable Ansible words as root and as a user
+# otherwise, and both as that.
+cut_at() { sed -E "s/^($1).*/\1.../; s/(copy: ).*not writable.*/\1... not writable .../"; }
 expected="report blacklisted: blacklisted: Blacklisted device (Intel, 9462) detected.
 report clean: clean: Success
 report noexec: scan failed: run: [Errno 13] Permission denied...
-report read_only: scan failed: copy: The destination directory (/proc) is not writable...
+report read_only: scan failed: copy: ... not writable ...
 report unreachable: unreachable: Failed to connect to the host via ssh: ssh: connect to host 127.0.0.1 port 9: Connection refused
 failed blacklisted: blacklisted: Blacklisted device (Intel, 9462) detected.
 failed clean: -
 failed noexec: scan failed: run: [Errno 13] Permission denied...
-failed read_only: scan failed: copy: The destination directory (/proc) is not writable...
+failed read_only: scan failed: copy: ... not writable ...
 failed unreachable: unreachable: Failed to connect to the host via ssh: ssh: connect to host 127.0.0.1 port 9: Connection refused"
-got=$(report "$hosts/inventory" | cut_at '.*(Permission denied|is not writable)')
+got=$(report "$hosts/inventory" | cut_at '.*Permission denied')
 [ "$got" = "$expected" ] || { cat "$work/report.log"; printf 'the report of every host:\n  expected: %s\n  got:      %s\n' "$expected" "$got"; exit 1; }
 [ -x "$hosts/new/folder/adapter_check" ] || { echo "the program's folder was not made"; exit 1; }
 # Where every host fails, the report is given all the same.
-got=$(report "$hosts/failing" | grep '^report' | cut_at '.*(is not writable)')
+got=$(report "$hosts/failing" | grep '^report' | cut_at '.*Permission denied')
 expect "the report where every host fails" "$(printf '%s\n' "$expected" | grep -E '^report (read_only|unreachable):')" "$got"
 
 expect "/usr/local/bin/adapter_check of this machine" "$before" "$(default_place)"
