@@ -18,9 +18,9 @@ zip=$dist/adapter_check-$version-windows-x86_64.zip
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # rpm, rpmlint's spelling dictionaries and Ansible keep their files in a home
-# of the check's own.
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
-mkdir -p "$HOME"
+# of the check's own, and lintian its temporary files in its scratch folder.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache TMPDIR=$work/tmp
+mkdir -p "$HOME" "$TMPDIR"
 repo=$PWD
 fake() { sh "$repo/tests/in_fake_system.sh" --records "$repo/tests/fixtures/$1.umockdev" -- "${@:2}"; }
 

@@ -47,9 +47,10 @@ work=$(mktemp -d)
 files=()
 # However it ends, nothing of this run is left but the files moved into place.
 trap 'rm -rf "$work"; for file in "${files[@]}" BUILDINFO SHA256SUMS; do rm -f "$out/$file.partial"; done' EXIT
-# What the tools keep in a home (rpm's database) stays in the scratch folder.
-export HOME=$work/home
-mkdir "$HOME"
+# What the tools keep in a home (rpm's database) or as temporary files stays
+# in the scratch folder.
+export HOME=$work/home TMPDIR=$work/tmp
+mkdir "$HOME" "$TMPDIR"
 version=$(project_version)
 msi=adapter_check-$version-windows-x86_64.msi
 files=(adapter-check_"$version"_amd64.deb adapter_check-"$version"-1.x86_64.rpm
