@@ -314,7 +314,7 @@ def main():
             for row in table.read().split("Survivors:")[-1].split("\n"):
                 cells = [c.strip() for c in row.strip().strip("|").split(" | ")]
                 if len(cells) == 4 and ":" in cells[0] and cells[0] != "file:line":
-                    again.add((cells[0], cells[1], cells[3].strip("`").replace("\\|", "|")))
+                    again.add((cells[0], cells[1].replace("\\|", "|"), cells[3].strip("`").replace("\\|", "|")))
         chosen = [m for path in files for m in sites[path]
                   if ("%s:%d" % (m[0], m[1]), m[2], m[4].strip()) in again]
     print("%d mutants of %d sites in %d files, %d workers" % (len(chosen), total_sites, len(files), args.jobs),
@@ -375,12 +375,12 @@ def main():
         out.write("Equivalent:\n\n| file:line | change | line | becomes | why |\n|---|---|---|---|---|\n")
         for i, (path, number, name, line, mutated) in enumerate(chosen):
             if results[i] == "equivalent":
-                out.write("| %s:%d | %s | `%s` | `%s` | %s |\n" % (path, number, name, line.strip().replace("|", "\\|"),
+                out.write("| %s:%d | %s | `%s` | `%s` | %s |\n" % (path, number, name.replace("|", "\\|"), line.strip().replace("|", "\\|"),
                                                                   mutated.strip().replace("|", "\\|"), why[i]))
         out.write("\nSurvivors:\n\n| file:line | change | line | becomes |\n|---|---|---|---|\n")
         for (path, number, name, line, mutated), result in zip(chosen, results):
             if result == "survived":
-                out.write("| %s:%d | %s | `%s` | `%s` |\n" % (path, number, name, line.strip().replace("|", "\\|"),
+                out.write("| %s:%d | %s | `%s` | `%s` |\n" % (path, number, name.replace("|", "\\|"), line.strip().replace("|", "\\|"),
                                                              mutated.strip().replace("|", "\\|")))
     built = [r for r in results if r != "no build"]
     others = [r for r in built if r != "equivalent"]

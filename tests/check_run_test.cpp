@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "check_run_harness.h"
+#ifndef _WIN32
+#include "ends_within.h"
+#endif
 
 namespace {
 
@@ -116,6 +119,19 @@ TEST(CheckRunOptions, OnlyAnExactFirstSlashVIsVerbose) {
     Outcome run = run_over({"/v", "ignored", "/V"}, adapters({}));
     EXPECT_EQ(run.output, verbose_listing + "Success\n1");
 }
+
+#ifndef _WIN32
+// More adapters than 16 bits can count are each examined, the last too, and
+// the run ends.
+TEST(CheckRunOptions, EveryOneOfSeventyThousandAdaptersIsExamined) {
+    std::vector<FakeAdapter> many(70000, named(u"Intel(R) Ethernet I219-V"));
+    many.push_back(named(u"Intel 9462"));
+    EXPECT_TRUE(ends_within(std::chrono::seconds(30), [&] {
+        Outcome run = run_over({}, adapters(many));
+        if (run.output != "0" || fake_setup.indices.size() != many.size()) _exit(1);
+    }));
+}
+#endif
 
 
 // A description that drivers word without the model, on IDs that are a known

@@ -25,19 +25,22 @@ namespace {
 
 using FolderListing = InTempFolder;
 
-// Every entry with its type, sorted, listed to the end that getdents64
-// reports and to the call that leaves room for the longest entry alike.
+// Every entry with its type, sorted, listed to the call that leaves room for
+// the longest entry, into the buffer as the listings before left it, and to
+// the end that getdents64 reports, into a buffer of its own, alike.
 std::vector<std::pair<std::string, unsigned char>> listed(int fd, Listing& listing) {
     std::vector<std::pair<std::string, unsigned char>> entries[2];
-    for (ListingEnd end : {ListingEnd::reported, ListingEnd::room_left}) {
+    Listing own;
+    for (ListingEnd end : {ListingEnd::room_left, ListingEnd::reported}) {
+        Listing& into = end == ListingEnd::room_left ? listing : own;
         lseek(fd, 0, SEEK_SET);
-        EXPECT_EQ(list_folder(fd, listing, end), 0);
-        auto& these = entries[end == ListingEnd::room_left];
-        for_each_entry(listing, [&](std::string_view name, unsigned char type) { these.emplace_back(name, type); });
+        EXPECT_EQ(list_folder(fd, into, end), 0);
+        auto& these = entries[end == ListingEnd::reported];
+        for_each_entry(into, [&](std::string_view name, unsigned char type) { these.emplace_back(name, type); });
         std::sort(these.begin(), these.end());
     }
     EXPECT_EQ(entries[0], entries[1]);
-    return entries[0];
+    return entries[1];
 }
 
 // A listing ends at the call that leaves room for the longest entry, one

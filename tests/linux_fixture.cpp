@@ -17,6 +17,8 @@ std::string counted_in;
 int listings_counted = 0;
 bool untyped = false;
 bool short_listings = false;
+bool counting_calls = false;
+std::map<std::string, int> calls_made;
 std::vector<long> pauses_ms;
 std::function<void()> at_pause;
 
@@ -27,6 +29,10 @@ std::string path_of(int fd) {
     char path[PATH_MAX];
     ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "";
+}
+
+void counted(const char* call) {
+    if (counting_calls) ++calls_made[call];
 }
 
 // Whether the injected fault strikes this call, with errno set where it does.
@@ -55,6 +61,7 @@ bool strikes(const char* call, int dirfd, const char* path) {
 
 extern "C" ssize_t __real_getdents64(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
+    counted("getdents64");
     if (strikes("list", fd, nullptr)) return -1;
     if (!counted_in.empty() && path_of(fd) == counted_in) ++listings_counted;
     ssize_t n = __real_getdents64(fd, buffer, size);
@@ -77,6 +84,7 @@ extern "C" int __wrap_openat(int dirfd, const char* path, int flags, ...) {
     va_start(more, flags);
     mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(more, int)) : 0;
     va_end(more);
+    counted("openat");
     if (strikes("open", dirfd, path)) return -1;
     return __real_openat(dirfd, path, flags, mode);
 }
@@ -86,26 +94,36 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
     va_start(more, flags);
     mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(more, int)) : 0;
     va_end(more);
+    counted("open");
     if (strikes("open", AT_FDCWD, path)) return -1;
     return __real_open(path, flags, mode);
 }
 extern "C" int __real_fstatat(int dirfd, const char* path, struct stat* st, int flags);
 extern "C" int __wrap_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+    counted("fstatat");
     if (strikes("stat", dirfd, path)) return -1;
     return __real_fstatat(dirfd, path, st, flags);
 }
 extern "C" int __real_stat(const char* path, struct stat* st);
 extern "C" int __wrap_stat(const char* path, struct stat* st) {
+    counted("stat");
     if (strikes("stat", AT_FDCWD, path)) return -1;
     return __real_stat(path, st);
 }
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
+    counted("read");
     if (strikes("read", fd, nullptr)) return -1;
     return __real_read(fd, buffer, size);
 }
 extern "C" int __real_close_range(unsigned first, unsigned last, int flags);
+extern "C" int __real_close(int fd);
+extern "C" int __wrap_close(int fd) {
+    counted("close");
+    return __real_close(fd);
+}
 extern "C" int __wrap_close_range(unsigned first, unsigned last, int flags) {
+    counted("close_range");
     if (strikes("close", static_cast<int>(first), nullptr)) return -1;
     return __real_close_range(first, last, flags);
 }

@@ -29,6 +29,8 @@ TEST(FormatLine, ReplacesSpecifiersInOrder) {
     EXPECT_EQ(format_line(u"%x %% %s %s %", {u"one"}), u"%x %% one %s %");
     EXPECT_EQ(format_line(u"", {u"unused"}), u"");
     EXPECT_EQ(format_line(u"100%", {}), u"100%");
+    // A format that ends in "%" within a longer text takes nothing after it.
+    EXPECT_EQ(format_line(std::u16string_view(u"100%s", 4), {u"x"}), u"100%");
 }
 
 }  // namespace

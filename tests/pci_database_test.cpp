@@ -187,6 +187,11 @@ TEST(PciIds, ManyNeededDevicesAndSubsystemsOfOneVendor) {
                        other),
               (std::vector<std::string>{"Realtek One (One's)", "Realtek Device 0002", "Realtek Three (Three's)",
                                         "Realtek Four"}));
+    // A device that no query needs between two that one does: the second is
+    // still read for its name, whatever its subsystem.
+    EXPECT_EQ(describe({device(0x10ec, 0x0001, 0x17aa, 0x0001), device(0x10ec, 0x0003, 0x17aa, 0x0003)},
+                       "10ec  Realtek\n\t0001  One\n\t0002  Two, not needed\n\t0003  Three\nC 02  Network\n"),
+              (std::vector<std::string>{"Realtek One", "Realtek Three"}));
 }
 
 // Of two names that cannot be shown, the first in the file is the one named,
@@ -524,6 +529,9 @@ TEST(PciIds, LineFormat) {
         {"subsystems listed twice out of order, the block ended by a device line",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0003  A\n\t\t17aa 0001  B\n\t\t17aa 0003  C\n\tc822  Next\n" + classes,
          "pci.ids:5: subsystem 17aa 0003 of 10ec:c821 listed twice"},
+        {"subsystems listed twice out of order, the block ended by the classes",
+         "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0003  A\n\t\t17aa 0001  B\n\t\t17aa 0003  C\n" + classes,
+         "pci.ids:5: subsystem 17aa 0003 of 10ec:c821 listed twice"},
         {"subsystems listed twice out of order, the block ended by a vendor line",
          "10ec  Realtek\n\tc821  RTL8821CE\n\t\t17aa 0003  A\n\t\t17aa 0001  B\n\t\t17aa 0003  C\n1af4  Red Hat\n" +
              classes,
@@ -564,6 +572,9 @@ TEST(PciIds, LineFormat) {
          "pci.ids:5: subsystem 17aa 0001 of 0001:0002 listed twice"},
         {"the same subsystem under two devices of another vendor, the names long",
          "0001  Aa\n\t0002  Xx\n\t\t17aa 0001  Aa\n\t0003  Yy\n\t\t17aa 0001  Bb\n" + whole, "Realtek RTL8821CE"},
+        {"a subsystem after a vendor line in a file read again for a block out of order",
+         "0001  Aa\n\t0003  Xx\n\t0002  Yy\n0002  Bb\n\t\t0001 0002  Orphan\n" + whole,
+         "pci.ids:5: subsystem 0001 0002 outside a device"},
         {"a twin in order in a file read again for a block out of order",
          "0001  Aa\n\t0003  Xx\n\t0002  Yy\n0002  Bb\n\t0005  Xx\n\t0005  Yy\n" + whole,
          "pci.ids:6: device 0002:0005 listed twice"},

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,19 +133,25 @@ TEST_F(SysfsWalk, ListingsWithoutEntryTypesReadTheSame) {
 
 // Functions that the bus lists outside devices/pci* (as under a hypervisor's
 // bus) are read through its links, each folder closed once read: many of
-// them fit a small limit of open files, after one the tree holds.
+// them fit a small limit of open files, after one the tree holds, in the
+// order of their addresses, a domain of five digits last.
 TEST_F(SysfsWalk, FunctionsOutsideTheTreeAreReadThroughTheBusLinks) {
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     std::vector<std::string> expected = {i219};
+    auto outside = [&](const std::string& name, const Attributes& attributes) {
+        fs::path dir = root / "devices" / "vmbus" / name;
+        fs::create_directories(dir);
+        for (const auto& [attribute, value] : attributes) write(dir / attribute, value);
+        fs::create_directory_symlink("../../../devices/vmbus/" + name, root / "bus" / "pci" / "devices" / name);
+    };
+    outside("10000:00:00.0", adapter("0x028000\n", "0x10ec\n", "0xc821\n"));
     for (int i = 0; i < 40; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "0000:%02x:00.0", i + 1);
-        fs::path dir = root / "devices" / "vmbus" / name;
-        fs::create_directories(dir);
-        for (const auto& [attribute, value] : adapter("0x020000\n", "0x8086\n", "0x15bc\n")) write(dir / attribute, value);
-        fs::create_directory_symlink("../../../devices/vmbus/" + std::string(name), root / "bus" / "pci" / "devices" / name);
+        outside(name, adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
         expected.push_back(i219);
     }
+    expected.push_back("Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter");
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit few = saved;
@@ -193,6 +200,49 @@ TEST_F(SysfsWalk, TheWalkLeavesNoDescriptorOpenAndClosesNoneOfOthers) {
         close(own);
         EXPECT_EQ(open_descriptors(), before) << close_range_fails;
     }
+}
+
+// The calls that the walk makes, each resting on what Linux states: a folder
+// of the tree listed in one call where it leaves room for the longest entry,
+// and closed with its attributes in one, a run of descriptors; so a function
+// folder costs 5 calls, and a network function's four IDs 8 more. The bus
+// list is read to its reported end, in two calls.
+TEST_F(SysfsWalk, EachFunctionFolderCostsFiveCallsAndEachIdTwo) {
+    for (const char* name : {"0000:00:14.3", "0000:00:1f.6", "0000:00:1f.7", "0000:00:1d.0"}) {
+        add(name, adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    }
+    for (const char* name : {"0000:00:02.0", "0000:00:16.0", "0000:00:17.0"}) {
+        add(name, adapter("0x030000\n", "0x8086\n", "0x3e92\n"));
+    }
+    add("0000:00:1c.0", adapter("0x060400\n", "0x8086\n", "0x06b8\n"));
+    add("0000:00:1c.0/0000:02:00.0", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
+    // Every free number below the highest open one held, so that the walk's
+    // run on without a gap, whatever descriptors the process was given.
+    std::vector<int> held;
+    for (int fd, highest = open_descriptors().back(); (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+        if (fd > highest) {
+            close(fd);
+            break;
+        }
+        held.push_back(fd);
+    }
+    std::vector<PciFunction> functions;
+    bool moved = false;
+    std::u16string why;
+    calls_made.clear();
+    counting_calls = true;
+    bool whole = list_network_functions(root.string(), functions, moved, why);
+    counting_calls = false;
+    for (int fd : held) close(fd);
+    ASSERT_TRUE(whole) << utf8_from_utf16(why);
+    EXPECT_EQ(functions.size(), 5u);
+    // Nine function folders, one of them a bridge's, which stays open for its
+    // own and closes apart from its class; the root, /sys/devices and the bus list.
+    const std::map<std::string, int> expected = {
+        {"open", 2}, {"openat", 1 + 9 + 9 + 5 * 4}, {"getdents64", 2 + 1 + 1 + 9},
+        {"read", 9 + 5 * 4}, {"close_range", 8}, {"close", 2 + 1 + 1 + 1},
+    };
+    EXPECT_EQ(calls_made, expected);
 }
 
 // A file system that gives a listing one entry a call, which the walk takes

@@ -52,12 +52,19 @@ GUID guid_of(FakeClass c) {
     return GUID{};
 }
 
-// A record names its set and member: DevInst is set << 16 | (member + 1).
-std::vector<const FakeAdapter*> members_of(FakeSet set) {
-    if (set == all_set) return all_classes(fake_setup);
-    std::vector<const FakeAdapter*> members;
-    for (const FakeAdapter& a : fake_setup.adapters) members.push_back(&a);
-    return members;
+// A record names its set and member: DevInst is set << 31 | (member + 1).
+constexpr DWORD member_bits = 0x7fffffff;
+DWORD dev_inst(FakeSet set, DWORD member) { return static_cast<DWORD>(set) << 31 | (member + 1); }
+
+// The members of a set, counted and by index: every class's set lists the
+// other classes' devices, then the network class's.
+std::size_t member_count(FakeSet set) {
+    return fake_setup.adapters.size() + (set == all_set ? fake_setup.others.size() : 0);
+}
+const FakeAdapter& member_at(FakeSet set, std::size_t index) {
+    if (set != all_set) return fake_setup.adapters[index];
+    std::size_t others = fake_setup.others.size();
+    return index < others ? fake_setup.others[index] : fake_setup.adapters[index - others];
 }
 
 }  // namespace
@@ -107,17 +114,16 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO DeviceInfoSet, DWORD MemberIndex, PSP_DEVINF
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::vector<const FakeAdapter*> members = members_of(set);
     if (MemberIndex == (set == all_set ? fake_setup.others_enum_fails_at : fake_setup.enum_fails_at)) {
         SetLastError(fake_setup.enum_error);
         return FALSE;
     }
-    if (MemberIndex >= members.size()) {
+    if (MemberIndex >= member_count(set)) {
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
     }
-    DeviceInfoData->DevInst = static_cast<DWORD>(set) << 16 | (MemberIndex + 1);
-    DeviceInfoData->ClassGuid = guid_of(members[MemberIndex]->setup_class);
+    DeviceInfoData->DevInst = dev_inst(set, MemberIndex);
+    DeviceInfoData->ClassGuid = guid_of(member_at(set, MemberIndex).setup_class);
     return TRUE;
 }
 
@@ -125,12 +131,12 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
                                        PDWORD PropertyRegDataType, PBYTE PropertyBuffer, DWORD PropertyBufferSize,
                                        PDWORD RequiredSize) {
     FakeSet set = live(DeviceInfoSet, "SetupDiGetDeviceRegistryPropertyW");
-    std::vector<const FakeAdapter*> members = set == fake_sets ? std::vector<const FakeAdapter*>{} : members_of(set);
-    DWORD member = DeviceInfoData == nullptr ? 0 : (DeviceInfoData->DevInst & 0xffff);
+    std::size_t members = set == fake_sets ? 0 : member_count(set);
+    DWORD member = DeviceInfoData == nullptr ? 0 : (DeviceInfoData->DevInst & member_bits);
     // The description is read into the 1024-byte buffer; the hardware IDs at
     // whatever size the program asks.
     if (set == fake_sets || !good_record(DeviceInfoData, "SetupDiGetDeviceRegistryPropertyW") ||
-        DeviceInfoData->DevInst >> 16 != static_cast<DWORD>(set) || member == 0 || member > members.size() ||
+        DeviceInfoData->DevInst >> 31 != static_cast<DWORD>(set) || member == 0 || member > members ||
         (Property != SPDRP_DEVICEDESC && Property != SPDRP_HARDWAREID) || PropertyBuffer == nullptr ||
         (Property == SPDRP_DEVICEDESC ? PropertyBufferSize != 1024 : PropertyBufferSize == 0)) {
         fake_setup.misuse.push_back("SetupDiGetDeviceRegistryPropertyW with other parameters");
@@ -139,7 +145,7 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA 
     }
     fake_setup.reads.push_back(std::string(set_names[set]) + " " + std::to_string(member - 1) +
                                (Property == SPDRP_DEVICEDESC ? " SPDRP_DEVICEDESC" : " SPDRP_HARDWAREID"));
-    const FakeAdapter& adapter = *members[member - 1];
+    const FakeAdapter& adapter = member_at(set, member - 1);
     const FakeProperty& property = Property == SPDRP_DEVICEDESC ? adapter.description : adapter.hardware_ids;
     if (property.error != ERROR_SUCCESS) {
         SetLastError(property.error);
