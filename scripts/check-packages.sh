@@ -45,6 +45,19 @@ check_installed() {  # WHAT ROOT MACHINE
   status=0
   out=$(fake usb_wireless "${run[@]}" "$program") || status=$?
   expect "$1 on a clean machine" "1 1" "$out $status"
+  # The whole trace for each model, as the system's database names it.
+  local listing=$'verbose_mode = 1\nBlacklists:\n(Intel, 9462), (Realtek, RTL8821CE), \n\n'
+  status=0
+  out=$(fake intel_9462 "${run[@]}" "$program" /v) || status=$?
+  expect "$1 /v with a 9462" "$listing#1: Intel Corporation Comet Lake PCH CNVi WiFi (Wireless-AC 9462)
+Blacklisted device (Intel, 9462) detected.
+0 0" "$out $status"
+  status=0
+  out=$(fake realtek_after_clean "${run[@]}" "$program" /v) || status=$?
+  expect "$1 /v with an RTL8821CE after a clean adapter" "$listing#1: Intel Corporation Ethernet Connection (7) I219-V
+#2: Realtek Semiconductor Co., Ltd. RTL8821CE 802.11ac PCIe Wireless Network Adapter
+Blacklisted device (Realtek, RTL8821CE) detected.
+0 0" "$out $status"
   expect "warnings of the manual page of $1" "" "$(zcat "$2/usr/share/man/man1/adapter_check.1.gz" | groff -ww -z -man 2>&1)"
   [ -f "$2/usr/share/doc/adapter-check/examples/fleet-check.yml" ] || { echo "$1 lacks the examples"; exit 1; }
 }
