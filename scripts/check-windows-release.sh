@@ -2,7 +2,8 @@
 # The Windows release files: the MSI of a release folder in a fresh Wine
 # prefix; then a release signed with a throwaway certificate, in a scratch
 # folder: the program inside its MSI and its zip is the signed one, its
-# signatures and those of the zip's PowerShell examples verify, one changed
+# signatures and those of the zip's PowerShell examples (where osslsigncode
+# signs scripts) verify, one changed
 # byte fails them, SHA256SUMS covers the signed
 # files, the signed program keeps its manifest and imports and passes the
 # Windows end-to-end suite, and the signed MSI installs and runs. Needs the
@@ -64,6 +65,14 @@ unzip -q "$dist/$zip" 'examples/*.ps1' -d "$work/unsigned"
 for script in examples/*.ps1; do
   cmp "$script" "$work/unsigned/$script" || { echo "the unsigned zip's $script is not the source's"; exit 1; }
 done
+# Where osslsigncode cannot sign scripts, the signed zip holds them unsigned.
+signs_scripts || {
+  echo "this osslsigncode cannot sign PowerShell scripts: the signed zip's examples are checked unsigned"
+  for script in examples/*.ps1; do
+    cmp "$script" "$work/from-zip/$script" || { echo "the signed zip's $script is not the source's"; exit 1; }
+  done
+  scripts=()
+}
 for file in "$exe" "$signed/$msi" "${scripts[@]}"; do
   verify "$file" || { cat "$work/verify.log"; echo "the signature of $file does not verify"; exit 1; }
   grep -q 'SHA256' "$work/verify.log" || { cat "$work/verify.log"; echo "$file is not signed with SHA-256"; exit 1; }

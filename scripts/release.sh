@@ -4,7 +4,8 @@
 # BUILDINFO (the source commit and the exact versions of the tools that made
 # them: what a rebuild needs to give the same bytes).
 #   scripts/release.sh [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]
-# With --sign, the program and the PowerShell examples are signed first, the
+# With --sign, the program and the PowerShell examples (where osslsigncode
+# signs scripts) are signed first, the
 # zip and the MSI are made from them, and the MSI is signed last (scripts/sign-windows.sh; an
 # encrypted key's passphrase comes from the file ADAPTER_CHECK_SIGN_PASSFILE
 # names). Installs the Debian packages it needs. The files are made in a
@@ -81,11 +82,15 @@ cmake --build --preset windows-release >/dev/null
 exe=build/windows-release/stripped/adapter_check.exe
 if [ ${#sign[@]} -gt 0 ]; then
   sign_file "$exe" "$work/adapter_check.exe"
-  # The zip's PowerShell examples are signed too, for sites that run only signed scripts.
+  # The zip's PowerShell examples are signed too, for sites that run only
+  # signed scripts, where osslsigncode can sign them.
   mkdir "$work/examples"
+  scripts=false
+  if signs_scripts; then scripts=true
+  else echo "$0: this osslsigncode cannot sign PowerShell scripts: the zip's examples stay unsigned" >&2; fi
   for example in examples/*; do
     case $example in
-      *.ps1) sign_file "$example" "$work/$example" ;;
+      *.ps1) if $scripts; then sign_file "$example" "$work/$example"; else cp "$example" "$work/$example"; fi ;;
       *) cp "$example" "$work/$example" ;;
     esac
   done

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <cctype>
 #include <iterator>
@@ -253,12 +252,11 @@ struct FirstDatabase {
     const char* what;
     std::string first, tweak, wrapper, output;
 };
-void expect_first_database_cases(const std::vector<FirstDatabase>& cases,
-                                 const std::string& program = ADAPTER_CHECK) {
+void expect_first_database_cases(const std::vector<FirstDatabase>& cases) {
     for (const FirstDatabase& c : cases) {
         std::string options = c.first.empty() ? "" : "--first-database '" + c.first + "'";
         CommandResult got = run_command(run_line(ethernet, database, c.tweak, "timeout -s KILL 10 " + c.wrapper,
-                                                 program, options));
+                                                 ADAPTER_CHECK, options));
         EXPECT_EQ(got.output, c.output) << c.what;
         EXPECT_EQ(got.status, c.output.back() - '0') << c.what;
     }
@@ -286,27 +284,18 @@ TEST(FaultTable, TheFirstDatabaseOnThePathsDecides) {
 }
 
 // The database is read with the rights of whoever runs the program: one that
-// this user may not read is a failure, not a reason to read the next.
+// this user may not read is a failure, not a reason to read the next. The
+// program runs without the capabilities that let root read any file, so the
+// file's own mode decides; no second user is needed, which only root could
+// become, and which an emulator would have to open the program as.
 TEST(FaultTable, TheFirstDatabaseIsReadWithTheUsersRights) {
-    // The namespace of a user who is not root maps that user alone: there is
-    // no second user to become.
-    if (geteuid() != 0) GTEST_SKIP() << "needs a second user, which only root can become here: run the tests as root";
     const std::string first = first_database();
-    const std::string nobody = SETPRIV " --reuid=65534 --regid=65534 --clear-groups";
-    // The program where that user may reach it: the build may lie in a folder
-    // that only root enters, as /root, and an emulator opens the program with
-    // the user's rights.
-    const std::string program = scratch("program");
-    std::filesystem::copy_file(ADAPTER_CHECK, program, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                              std::filesystem::perms::group_exec |
-                                              std::filesystem::perms::others_read |
-                                              std::filesystem::perms::others_exec);
+    const std::string without_rights = SETPRIV " --inh-caps=-all --bounding-set=-all";
     expect_first_database_cases({
-        {"the first read by a user who may", first, "", nobody, first_name},
-        {"the first not readable by the user", first, "chmod 000 \"$FIRST\"", nobody,
+        {"the first read by a user who may", first, "", without_rights, first_name},
+        {"the first not readable by the user", first, "chmod 000 \"$FIRST\"", without_rights,
          failed(first_db + ": Permission denied")},
-    }, program);
+    });
 }
 
 // A write that fails leaves the verdict in the exit status: a full disk (the
