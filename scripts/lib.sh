@@ -30,6 +30,10 @@ release_packages=("${build_packages[@]}" git rpm g++-aarch64-linux-gnu g++-mingw
 # The version that CMakeLists.txt gives the project.
 # Whether this osslsigncode signs PowerShell scripts: Debian 12's own (2.5)
 # tells no script's type; the one in bookworm-backports signs them.
-signs_scripts() { ! osslsigncode verify -in examples/Detect-AdapterCheck.ps1 2>&1 | grep -q '^Unrecognized file type'; }
+signs_scripts() {
+  local said
+  said=$(osslsigncode verify -in examples/Detect-AdapterCheck.ps1 2>&1) || true
+  ! printf '%s\n' "$said" | grep -q '^Unrecognized file type'
+}
 
 project_version() { sed -n 's/^project(adapter_check VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }
