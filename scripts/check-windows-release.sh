@@ -3,9 +3,8 @@
 # prefix; then a release signed with a throwaway certificate, in a scratch
 # folder: the program inside its MSI and its zip is the signed one, its
 # signatures and those of the zip's PowerShell examples (where osslsigncode
-# signs scripts) verify, one changed
-# byte fails them, SHA256SUMS covers the signed
-# files, the signed program keeps its manifest and imports and passes the
+# signs scripts) verify, one changed byte fails them, SHA256SUMS covers the
+# signed files, the signed program keeps its manifest and imports and passes the
 # Windows end-to-end suite, and the signed MSI installs and runs. Needs the
 # windows preset built (its Wine prefix). Called by scripts/test.sh.
 #   scripts/check-windows-release.sh [DIST]
@@ -56,23 +55,24 @@ unzip -q "$signed/$zip" adapter_check.exe -d "$work/from-zip"
 exe=$work/from-msi/adapter_check/adapter_check.exe
 cmp "$exe" "$work/from-zip/adapter_check.exe" || { echo "the MSI and the zip hold different programs"; exit 1; }
 # The zip's PowerShell examples, signed by the same certificate; the unsigned
-# release's as they stand in the source.
+# release's as they stand in the source, and the signed one's too where
+# osslsigncode cannot sign scripts.
 unzip -q "$signed/$zip" 'examples/*.ps1' -d "$work/from-zip"
 scripts=("$work"/from-zip/examples/*.ps1)
 [ ${#scripts[@]} -eq 2 ] || { echo "the signed zip has not its two PowerShell examples"; exit 1; }
 mkdir "$work/unsigned"
 unzip -q "$dist/$zip" 'examples/*.ps1' -d "$work/unsigned"
-for script in examples/*.ps1; do
-  cmp "$script" "$work/unsigned/$script" || { echo "the unsigned zip's $script is not the source's"; exit 1; }
-done
-# Where osslsigncode cannot sign scripts, the signed zip holds them unsigned.
-signs_scripts || {
+as_source=(unsigned)
+if ! signs_scripts; then
   echo "this osslsigncode cannot sign PowerShell scripts: the signed zip's examples are checked unsigned"
-  for script in examples/*.ps1; do
-    cmp "$script" "$work/from-zip/$script" || { echo "the signed zip's $script is not the source's"; exit 1; }
-  done
+  as_source+=(from-zip)
   scripts=()
-}
+fi
+for folder in "${as_source[@]}"; do
+  for script in examples/*.ps1; do
+    cmp "$script" "$work/$folder/$script" || { echo "$folder: $script is not the source's"; exit 1; }
+  done
+done
 for file in "$exe" "$signed/$msi" "${scripts[@]}"; do
   verify "$file" || { cat "$work/verify.log"; echo "the signature of $file does not verify"; exit 1; }
   grep -q 'SHA256' "$work/verify.log" || { cat "$work/verify.log"; echo "$file is not signed with SHA-256"; exit 1; }

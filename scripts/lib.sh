@@ -27,7 +27,6 @@ build_packages=(cmake make g++ pci.ids)
 release_packages=("${build_packages[@]}" git rpm g++-aarch64-linux-gnu g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
                   wixl msitools faketime fakeroot gzip)
 
-# The version that CMakeLists.txt gives the project.
 # Whether this osslsigncode signs PowerShell scripts: Debian 12's own (2.5)
 # tells no script's type; the one in bookworm-backports signs them.
 signs_scripts() {
@@ -36,4 +35,5 @@ signs_scripts() {
   ! printf '%s\n' "$said" | grep -q '^Unrecognized file type'
 }
 
+# The version that CMakeLists.txt gives the project.
 project_version() { sed -n 's/^project(adapter_check VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt; }

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds every release file into dist/ (or DIR): the Linux tarball, the .deb
-# and the .rpm, for x86-64 and for 64-bit ARM, the Windows zip and the MSI, with SHA256SUMS of them all and
-# BUILDINFO (the source commit and the exact versions of the tools that made
-# them: what a rebuild needs to give the same bytes).
+# and the .rpm, for x86-64 and for 64-bit ARM, the Windows zip and the MSI,
+# with SHA256SUMS of them all and BUILDINFO (the source commit and the exact
+# versions of the tools that made them: what a rebuild needs to give the same
+# bytes).
 #   scripts/release.sh [--out DIR] [--sign CERT.pem KEY.pem [TIMESTAMP_URL]]
 # With --sign, the program and the PowerShell examples (where osslsigncode
-# signs scripts) are signed first, the
-# zip and the MSI are made from them, and the MSI is signed last (scripts/sign-windows.sh; an
-# encrypted key's passphrase comes from the file ADAPTER_CHECK_SIGN_PASSFILE
-# names). Installs the Debian packages it needs. The files are made in a
+# signs scripts) are signed first, the zip and the MSI are made from them,
+# and the MSI is signed last (scripts/sign-windows.sh; an encrypted key's
+# passphrase comes from the file ADAPTER_CHECK_SIGN_PASSFILE names). Installs the Debian packages it needs. The files are made in a
 # scratch folder and moved into the output folder only once every step has
 # passed: there they replace the files of the same names, SHA256SUMS and
 # BUILDINFO among them, and a release that fails leaves the folder as it was.

@@ -2,10 +2,10 @@
 # Installs what testing needs on Debian 12 and runs every test: the Linux build,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
 # targets for a bounded time, the Windows cross build with its tests under Wine
-# and configured without Wine,
-# the 64-bit ARM cross build with its tests under qemu-user,
-# the release files (made into dist/, installed only into scratch roots), a
-# signed release, and two releases from clean clones compared byte for byte.
+# and configured without Wine, the 64-bit ARM cross build with its tests
+# under qemu-user, the release files (made into dist/, installed only into
+# scratch roots), a signed release, and two releases from clean clones
+# compared byte for byte.
 # Every file it makes stays in the build tree and dist/: its temporary files
 # (build/tmp), Wine's prefixes, homes and caches; the machine keeps only the
 # packages installed.
