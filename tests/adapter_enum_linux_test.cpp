@@ -25,42 +25,43 @@ TEST_F(LinuxAdapterSet, AListingThatStaysInconsistentIsReadSixTimesWithinTensOfM
     add("0000:00:1f.6", adapter("0x020000\n", "0x8086\n", "0x15bc\n"));
     fs::create_directories(dir_of("0000:00:14.3"));
     write(dir_of("0000:00:14.3") / "class", "0x028000\n");
-    counted_in = fs::canonical(root / "bus" / "pci" / "devices").string();
-    listings_counted = 0;
+    // The calls that list the bus while the set is opened, and what it holds.
+    std::vector<std::string> got;
+    auto bus_listings = [&] {
+        counted_in = fs::canonical(root / "bus" / "pci" / "devices").string();
+        calls_made.clear();
+        counting_calls = true;
+        got = members();
+        counting_calls = false;
+        counted_in.clear();
+        return calls_made["getdents64"];
+    };
     pauses_ms.clear();
     auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> got = members();
+    int listings = bus_listings();
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    counted_in.clear();
     EXPECT_EQ(got, std::vector<std::string>{"no set"});
-    EXPECT_EQ(listings_counted, 12) << "each of six listings of the bus reads it, then its end";
+    EXPECT_EQ(listings, 12) << "each of six listings of the bus reads it, then its end";
     EXPECT_EQ(pauses_ms, (std::vector<long>{1, 2, 4, 8, 16}));
     EXPECT_GE(ms, 31.0);
     EXPECT_LT(ms, 100.0) << "tens of milliseconds";
     // A function that vanished for good is read no more often.
     reset();
     add("0000:00:14.3", adapter("0x028000\n", "-", "0x06f0\n"));
-    counted_in = fs::canonical(root / "bus" / "pci" / "devices").string();
-    listings_counted = 0;
-    EXPECT_EQ(members(), std::vector<std::string>{"unreadable"});
-    counted_in.clear();
-    EXPECT_EQ(listings_counted, 12);
+    EXPECT_EQ(bus_listings(), 12);
+    EXPECT_EQ(got, std::vector<std::string>{"unreadable"});
     // So is a link of the bus that leads nowhere.
     reset();
     fs::create_directory_symlink("../../../devices/pci0000:00/gone", root / "bus" / "pci" / "devices" / "0000:00:14.3");
-    counted_in = fs::canonical(root / "bus" / "pci" / "devices").string();
-    listings_counted = 0;
-    EXPECT_EQ(members(), std::vector<std::string>{"no set"});
-    EXPECT_EQ(listings_counted, 12);
+    EXPECT_EQ(bus_listings(), 12);
+    EXPECT_EQ(got, std::vector<std::string>{"no set"});
     // Any other error fails the open at once.
     for (const fs::path& folder : {root / "devices", root / "devices" / "pci0000:00"}) {
         injected = {"list", fs::canonical(folder).string(), EIO, true};
-        listings_counted = 0;
-        EXPECT_EQ(members(), std::vector<std::string>{"no set"}) << folder;
-        EXPECT_EQ(listings_counted, 2) << folder;
+        EXPECT_EQ(bus_listings(), 2) << folder;
+        EXPECT_EQ(got, std::vector<std::string>{"no set"}) << folder;
         injected = {};
     }
-    counted_in.clear();
 }
 
 // Damage that stays is not read again: the open fails at once, with no pause.

@@ -54,9 +54,11 @@ TEST_F(FolderListing, AListingEndsWhereOneCallLeavesRoom) {
     for (const auto& [end, calls] : ends) {
         int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
-        listings_counted = 0;
+        calls_made.clear();
+        counting_calls = true;
         EXPECT_EQ(list_folder(fd, listing, end), 0);
-        EXPECT_EQ(listings_counted, calls);
+        counting_calls = false;
+        EXPECT_EQ(calls_made["getdents64"], calls);
         close(fd);
     }
     counted_in.clear();

@@ -14,7 +14,6 @@
 
 InjectedFault injected;
 std::string counted_in;
-int listings_counted = 0;
 bool untyped = false;
 bool short_listings = false;
 bool counting_calls = false;
@@ -31,8 +30,13 @@ std::string path_of(int fd) {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "";
 }
 
-void counted(const char* call) {
-    if (counting_calls) ++calls_made[call];
+// The path that a call names: `path` at `dirfd`, or the descriptor's own.
+std::string full_path(int dirfd, const char* path) {
+    return path == nullptr ? path_of(dirfd) : path[0] == '/' ? path : path_of(dirfd) + "/" + path;
+}
+
+void counted(const char* call, int dirfd, const char* path) {
+    if (counting_calls && (counted_in.empty() || full_path(dirfd, path) == counted_in)) ++calls_made[call];
 }
 
 // Whether the injected fault strikes this call, with errno set where it does.
@@ -41,7 +45,7 @@ bool strikes(const char* call, int dirfd, const char* path) {
         (!injected.always && injected.hits >= injected.times)) {
         return false;
     }
-    std::string full = path == nullptr ? path_of(dirfd) : path[0] == '/' ? path : path_of(dirfd) + "/" + path;
+    std::string full = full_path(dirfd, path);
     // A path that ends in '*' names every path that begins with the rest.
     bool prefix = !injected.path.empty() && injected.path.back() == '*';
     if (prefix ? full.compare(0, injected.path.size() - 1, injected.path, 0, injected.path.size() - 1) != 0
@@ -61,9 +65,8 @@ bool strikes(const char* call, int dirfd, const char* path) {
 
 extern "C" ssize_t __real_getdents64(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
-    counted("getdents64");
+    counted("getdents64", fd, nullptr);
     if (strikes("list", fd, nullptr)) return -1;
-    if (!counted_in.empty() && path_of(fd) == counted_in) ++listings_counted;
     ssize_t n = __real_getdents64(fd, buffer, size);
     if (short_listings && n > 0) {
         // The first entry alone, and the next call from the one after it.
@@ -84,7 +87,7 @@ extern "C" int __wrap_openat(int dirfd, const char* path, int flags, ...) {
     va_start(more, flags);
     mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(more, int)) : 0;
     va_end(more);
-    counted("openat");
+    counted("openat", dirfd, path);
     if (strikes("open", dirfd, path)) return -1;
     return __real_openat(dirfd, path, flags, mode);
 }
@@ -94,36 +97,36 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
     va_start(more, flags);
     mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(more, int)) : 0;
     va_end(more);
-    counted("open");
+    counted("open", AT_FDCWD, path);
     if (strikes("open", AT_FDCWD, path)) return -1;
     return __real_open(path, flags, mode);
 }
 extern "C" int __real_fstatat(int dirfd, const char* path, struct stat* st, int flags);
 extern "C" int __wrap_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
-    counted("fstatat");
+    counted("fstatat", dirfd, path);
     if (strikes("stat", dirfd, path)) return -1;
     return __real_fstatat(dirfd, path, st, flags);
 }
 extern "C" int __real_stat(const char* path, struct stat* st);
 extern "C" int __wrap_stat(const char* path, struct stat* st) {
-    counted("stat");
+    counted("stat", AT_FDCWD, path);
     if (strikes("stat", AT_FDCWD, path)) return -1;
     return __real_stat(path, st);
 }
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t size);
 extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t size) {
-    counted("read");
+    counted("read", fd, nullptr);
     if (strikes("read", fd, nullptr)) return -1;
     return __real_read(fd, buffer, size);
 }
 extern "C" int __real_close_range(unsigned first, unsigned last, int flags);
 extern "C" int __real_close(int fd);
 extern "C" int __wrap_close(int fd) {
-    counted("close");
+    counted("close", fd, nullptr);
     return __real_close(fd);
 }
 extern "C" int __wrap_close_range(unsigned first, unsigned last, int flags) {
-    counted("close_range");
+    counted("close_range", static_cast<int>(first), nullptr);
     if (strikes("close", static_cast<int>(first), nullptr)) return -1;
     return __real_close_range(first, last, flags);
 }

@@ -33,11 +33,10 @@ struct InjectedFault {
 };
 extern InjectedFault injected;
 
-extern std::string counted_in;          // the listings of this folder are counted
-extern int listings_counted;
 extern bool untyped;                    // listings give no entry types, as some file systems do
 extern bool short_listings;             // each call of a listing gives one entry
-extern bool counting_calls;             // the calls above are counted, by name, while set
+extern bool counting_calls;             // the calls above are counted, by name, while set,
+extern std::string counted_in;          // those on this path alone where it is set
 extern std::map<std::string, int> calls_made;
 extern std::vector<long> pauses_ms;     // the pauses between readings of the listing
 extern std::function<void()> at_pause;  // called at each pause, where set: a bus that changes meanwhile
